@@ -1,0 +1,29 @@
+// The front end of this build runs headless only: there is no window, sound
+// device, recorder or WAV writer yet, and asking for one fails start-up.
+#include "frontend/frontend.h"
+#include <cstdio>
+
+void frontend_preinit() {}
+
+int frontend_open(const char *, int32_t, int32_t headless, const char *record_path, int32_t) {
+    if (!headless) {
+        std::fprintf(stderr, "error: this build has no window; run with --headless\n");
+        return -1;
+    }
+    if (record_path) {
+        std::fprintf(stderr, "error: this build cannot record video\n");
+        return -1;
+    }
+    return 0;
+}
+
+void frontend_mute() {}
+
+int wav_open(const char *) {
+    std::fprintf(stderr, "error: this build cannot write WAV files\n");
+    return -1;
+}
+
+int frontend_frame(const uint32_t *, input_state *) { return 1; }
+void frontend_audio(const stereo_frame *, uint64_t) {}
+void frontend_close() {}

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Sets up the machine, builds tavrinox and our own demo ROM set, and runs
+# the demo headless for 600 frames with the timing report.
+set -e
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+CV_TIMING=1 build/tavrinox --rom-path build/demo-roms/game --bios-path build/demo-roms/system \
+  --headless --frames 600 --screenshot 599:build/demo-599.png "$@"
