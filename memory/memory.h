@@ -38,8 +38,11 @@ struct access_record {
 void divert_pages();
 uint64_t restore_pages(const access_record **log);
 
-// I/O ports and system latches
+// I/O ports, system latches, watchdog and calendar clock
+uint8_t port_read8(uint32_t address);
+void port_write8(uint32_t address, uint8_t value);
 void io_reset(int system_type);
 void set_input_state(const input_state *state);
+void watchdog_kick();
 int watchdog_expired();
 void rtc_set_fixed(int year, int month, int day, int hour, int minute, int second);

@@ -18,7 +18,3 @@ uint64_t restore_pages(const access_record **log) {
     *log = nullptr;
     return 0;
 }
-void io_reset(int) {}
-void set_input_state(const input_state *) {}
-int watchdog_expired() { return 0; }
-void rtc_set_fixed(int, int, int, int, int, int) {}
