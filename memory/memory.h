@@ -21,6 +21,8 @@ void map_init(const map_config *config);
 void map_reset();
 uint32_t current_bank();
 uint16_t peek16(uint32_t address);
+uint8_t *work_ram_ptr();
+uint8_t *backup_ram_ptr();
 
 uint8_t bus_read8(uint32_t address);
 uint16_t bus_read16(uint32_t address);
@@ -35,6 +37,15 @@ struct access_record {
     uint32_t value;
 };
 
+// While diverted, both page tables are empty and every access reaches a slow
+// path, which appends it to native_access_log.
+struct access_log {
+    access_record *records;
+    uint64_t count;
+    uint64_t capacity;  // records
+};
+extern access_log native_access_log;
+
 void divert_pages();
 uint64_t restore_pages(const access_record **log);
 
@@ -43,6 +54,16 @@ uint8_t port_read8(uint32_t address);
 void port_write8(uint32_t address, uint8_t value);
 void io_reset(int system_type);
 void set_input_state(const input_state *state);
+
+// Clock at which the watchdog resets the machine; INT64_MAX while disarmed.
+// The map's init and reset disarm it by storing INT64_MAX.
+extern int64_t watchdog_deadline;
 void watchdog_kick();
+void watchdog_disarm();
 int watchdog_expired();
+
 void rtc_set_fixed(int year, int month, int day, int hour, int minute, int second);
+
+// Map switches thrown by the system latches.
+void select_vector_page(int system);
+void set_backup_ram_lock(int locked);
