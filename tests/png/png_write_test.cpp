@@ -1,0 +1,220 @@
+// PNG writer: exact layout of the file, stored-block boundaries, failure
+// results, and a full decode by independent readers.
+#include "frontend/frontend.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#ifdef HAVE_LIBPNG
+#include <png.h>
+#endif
+
+namespace {
+
+std::string temp_path(const char *name) {
+    return std::string(::testing::TempDir()) + "/png_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::vector<uint8_t> read_file(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+uint32_t be32(const std::vector<uint8_t> &d, size_t at) {
+    return (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3];
+}
+
+// A picture whose every pixel differs from its neighbours in all channels,
+// with alpha set to values that must not reach the file.
+std::vector<uint32_t> test_picture(int w, int h) {
+    std::vector<uint32_t> px((size_t)w * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t r = (x * 7 + y) & 0xFF, g = (y * 13 + x * 3) & 0xFF, b = (x ^ y) & 0xFF;
+            px[(size_t)y * w + x] = (uint32_t)((x + y) & 0xFF) << 24 | r << 16 | g << 8 | b;
+        }
+    return px;
+}
+
+std::vector<uint8_t> expected_rgb(const std::vector<uint32_t> &px) {
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : px) {
+        rgb.push_back((uint8_t)(p >> 16));
+        rgb.push_back((uint8_t)(p >> 8));
+        rgb.push_back((uint8_t)p);
+    }
+    return rgb;
+}
+
+// Offsets of the stored-block headers inside the file, walking the blocks
+// by their LEN fields; checks NLEN on the way.
+struct block_info {
+    uint8_t final;
+    uint32_t len;
+};
+std::vector<block_info> walk_blocks(const std::vector<uint8_t> &d) {
+    // signature 8, IHDR 25, then IDAT: length 4, type 4, zlib header 2
+    size_t at = 8 + 25 + 8 + 2;
+    std::vector<block_info> blocks;
+    for (;;) {
+        uint32_t len = d[at + 1] | d[at + 2] << 8;
+        uint32_t nlen = d[at + 3] | d[at + 4] << 8;
+        EXPECT_EQ(len ^ 0xFFFF, nlen);
+        blocks.push_back({d[at], len});
+        at += 5 + len;
+        if (d[at - 5 - len] != 0) break;
+    }
+    return blocks;
+}
+
+TEST(PngWrite, FrameSizedFileHasExactLayout) {
+    auto px = test_picture(320, 224);
+    std::string path = temp_path("frame.png");
+    ASSERT_EQ(png_write(path.c_str(), px.data(), 320, 224), 0);
+    auto d = read_file(path);
+    ASSERT_EQ(d.size(), 215347u);
+
+    const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    EXPECT_TRUE(std::equal(signature, signature + 8, d.begin()));
+    EXPECT_EQ(be32(d, 8), 13u);
+    EXPECT_EQ(std::string(d.begin() + 12, d.begin() + 16), "IHDR");
+    EXPECT_EQ(be32(d, 16), 320u);
+    EXPECT_EQ(be32(d, 20), 224u);
+    const uint8_t ihdr_tail[5] = {8, 2, 0, 0, 0};
+    EXPECT_TRUE(std::equal(ihdr_tail, ihdr_tail + 5, d.begin() + 24));
+
+    const uint32_t raw = 961 * 224;
+    EXPECT_EQ(be32(d, 33), raw + 2 + 4 * 5 + 4);
+    EXPECT_EQ(std::string(d.begin() + 37, d.begin() + 41), "IDAT");
+    EXPECT_EQ(d[41], 0x78);
+    EXPECT_EQ(d[42], 0x01);
+
+    auto blocks = walk_blocks(d);
+    ASSERT_EQ(blocks.size(), 4u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(blocks[i].final, 0);
+        EXPECT_EQ(blocks[i].len, 65535u);
+    }
+    EXPECT_EQ(blocks[3].final, 1);
+    EXPECT_EQ(blocks[3].len, raw - 3 * 65535);
+
+    // The empty IEND chunk always ends with the same CRC.
+    const uint8_t iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    EXPECT_TRUE(std::equal(iend, iend + 12, d.end() - 12));
+    std::remove(path.c_str());
+}
+
+TEST(PngWrite, ExactlyOneFullBlockIsFinal) {
+    // (3 x 28 + 1) x 771 = 65,535 bytes of raw image.
+    auto px = test_picture(28, 771);
+    std::string path = temp_path("one_block.png");
+    ASSERT_EQ(png_write(path.c_str(), px.data(), 28, 771), 0);
+    auto d = read_file(path);
+    auto blocks = walk_blocks(d);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].final, 1);
+    EXPECT_EQ(blocks[0].len, 65535u);
+    // LEN 65,535 is FF FF and NLEN 00 00.
+    size_t at = 8 + 25 + 8 + 2;
+    EXPECT_EQ(d[at + 1], 0xFF);
+    EXPECT_EQ(d[at + 2], 0xFF);
+    EXPECT_EQ(d[at + 3], 0x00);
+    EXPECT_EQ(d[at + 4], 0x00);
+    std::remove(path.c_str());
+}
+
+TEST(PngWrite, AlphaNeverReachesTheFile) {
+    uint32_t pixel = 0x80FF8000u;
+    std::string path = temp_path("alpha.png");
+    ASSERT_EQ(png_write(path.c_str(), &pixel, 1, 1), 0);
+    auto d = read_file(path);
+    // raw image: filter byte, then R G B, right after the block header
+    size_t at = 8 + 25 + 8 + 2 + 5;
+    EXPECT_EQ(d[at], 0);
+    EXPECT_EQ(d[at + 1], 0xFF);
+    EXPECT_EQ(d[at + 2], 0x80);
+    EXPECT_EQ(d[at + 3], 0x00);
+    // Adler-32 of {0, FF, 80, 00}: a = 1 + 383 = 384, b = 1 + 256 + 384 + 384 = 1025
+    EXPECT_EQ(be32(d, at + 4), (1025u << 16) | 384u);
+    std::remove(path.c_str());
+}
+
+TEST(PngWrite, ReplacesAnExistingLargerFile) {
+    std::string path = temp_path("replace.png");
+    {
+        std::ofstream f(path, std::ios::binary);
+        std::string junk(300000, 'x');
+        f << junk;
+    }
+    uint32_t pixel = 0xFF112233u;
+    ASSERT_EQ(png_write(path.c_str(), &pixel, 1, 1), 0);
+    // 8 + 25 + (12 + 2 + 5 + 4 + 4) + 12
+    EXPECT_EQ(read_file(path).size(), 72u);
+    std::remove(path.c_str());
+}
+
+TEST(PngWrite, FailuresReturnMinusOneAndPrintNothing) {
+    uint32_t pixel = 0;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    // A folder that does not exist: the file cannot be created.
+    EXPECT_EQ(png_write("/nonexistent-folder/shot.png", &pixel, 1, 1), -1);
+    // A device that accepts the open but fails every write.
+    if (access("/dev/full", W_OK) == 0) {
+        std::vector<uint32_t> px(320 * 224);
+        EXPECT_EQ(png_write("/dev/full", px.data(), 320, 224), -1);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+#ifdef HAVE_LIBPNG
+TEST(PngWrite, LibpngDecodesTheExactPixels) {
+    auto px = test_picture(320, 224);
+    std::string path = temp_path("libpng.png");
+    ASSERT_EQ(png_write(path.c_str(), px.data(), 320, 224), 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 224u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+    EXPECT_EQ(image.warning_or_error, 0u) << image.message;
+    EXPECT_EQ(rgb, expected_rgb(px));
+    std::remove(path.c_str());
+}
+#endif
+
+TEST(PngWrite, PythonZlibDecodesTheExactPixels) {
+#ifndef PYTHON3
+    GTEST_SKIP() << "python3 not found at configure time";
+#else
+    // Several sizes: one block, a block boundary inside a row, many blocks.
+    const int sizes[][2] = {{1, 1}, {320, 224}, {100, 300}, {640, 480}};
+    for (auto &s : sizes) {
+        auto px = test_picture(s[0], s[1]);
+        std::string path = temp_path("py.png"), out = temp_path("py.rgb");
+        ASSERT_EQ(png_write(path.c_str(), px.data(), s[0], s[1]), 0);
+        std::string cmd = std::string(PYTHON3) + " " + PNG_DECODE_SCRIPT + " " + path + " " + out;
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[64] = {};
+        bool got = std::fgets(line, sizeof line, p) != nullptr;
+        int status = pclose(p);
+        ASSERT_EQ(status, 0) << "decoder failed for " << s[0] << "x" << s[1];
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::string(line), std::to_string(s[0]) + " " + std::to_string(s[1]) + "\n");
+        EXPECT_EQ(read_file(out), expected_rgb(px)) << s[0] << "x" << s[1];
+        std::remove(path.c_str());
+        std::remove(out.c_str());
+    }
+#endif
+}
+
+}  // namespace
