@@ -1,0 +1,153 @@
+// The scripted-input reader. Each line is "FIRST-FINAL NAMES" or
+// "FRAME NAMES" (six frames from FRAME); NAMES are button names joined by
+// '+'; '#' starts a comment. Lines are read whole, however long, so a long
+// line is always one line for the parse and for the line numbers.
+#include "main/input_script.h"
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const button_def button_table[23] = {
+    {"up", 1, 0x01},    {"down", 1, 0x02},    {"left", 1, 0x04},    {"right", 1, 0x08},
+    {"a", 1, 0x10},     {"b", 1, 0x20},       {"c", 1, 0x40},       {"d", 1, 0x80},
+    {"p2up", 2, 0x01},  {"p2down", 2, 0x02},  {"p2left", 2, 0x04},  {"p2right", 2, 0x08},
+    {"p2a", 2, 0x10},   {"p2b", 2, 0x20},     {"p2c", 2, 0x40},     {"p2d", 2, 0x80},
+    {"start", 3, 0},    {"start2", 4, 0},     {"select", 5, 0},     {"coin", 6, 0},
+    {"coin2", 7, 0},    {"service", 8, 0},    {"test", 9, 0},
+};
+
+namespace {
+
+// Spans live until the process ends.
+input_span *spans;
+int32_t span_count;
+int32_t span_capacity;
+
+// Only this much of a names word counts; the rest of it is dropped.
+constexpr size_t names_max = 199;
+
+// A signed decimal number after optional white space, as strtoll reads it
+// (out-of-range values saturate). Returns 0 when no digits are there.
+int read_number(const char *&p, int64_t *value) {
+    char *end;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p) return 0;
+    *value = v;
+    p = end;
+    return 1;
+}
+
+// The first run of non-space characters after optional white space, cut to
+// names_max characters. Returns 0 when the rest of the line is blank.
+int read_word(const char *p, char *word) {
+    while (*p && std::isspace((unsigned char)*p)) p++;
+    size_t n = 0;
+    while (p[n] && !std::isspace((unsigned char)p[n]) && n < names_max) n++;
+    if (n == 0) return 0;
+    std::memcpy(word, p, n);
+    word[n] = 0;
+    return 1;
+}
+
+// "FIRST-FINAL NAMES", else "FRAME NAMES". Returns 0 for a line to skip.
+int parse_line(const char *line, int64_t *first, int64_t *final, char *word) {
+    const char *p = line;
+    if (!read_number(p, first)) return 0;
+    const char *after_first = p;
+    if (*p == '-') {
+        p++;
+        if (read_number(p, final) && read_word(p, word)) return 1;
+    }
+    if (!read_word(after_first, word)) return 0;
+    *final = *first > INT64_MAX - 5 ? INT64_MAX : *first + 5;
+    return 1;
+}
+
+void press(input_span *span, const button_def &b) {
+    switch (b.kind) {
+    case 1: span->bytes[INPUT_P1] |= (uint8_t)b.bit; break;
+    case 2: span->bytes[INPUT_P2] |= (uint8_t)b.bit; break;
+    case 3: span->bytes[INPUT_START] = 1; break;
+    case 4: span->bytes[INPUT_START2] = 1; break;
+    case 5: span->bytes[INPUT_SELECT] = 1; break;
+    case 6: span->bytes[INPUT_COIN] = 1; break;
+    case 7: span->bytes[INPUT_COIN2] = 1; break;
+    case 8: span->bytes[INPUT_SERVICE] = 1; break;
+    case 9: span->bytes[INPUT_TEST] = 1; break;
+    default: break;
+    }
+}
+
+const button_def *find_button(const char *name) {
+    for (const button_def &b : button_table)
+        if (std::strcmp(b.name, name) == 0) return &b;
+    return nullptr;
+}
+
+// Splits the word at '+', skipping empty pieces. Returns the piece that
+// names no button, or null when all were found.
+const char *press_names(char *word, input_span *span) {
+    for (char *piece = std::strtok(word, "+"); piece; piece = std::strtok(nullptr, "+")) {
+        const button_def *b = find_button(piece);
+        if (!b) return piece;
+        press(span, *b);
+    }
+    return nullptr;
+}
+
+int append_span(const input_span &span) {
+    if (span_count == span_capacity) {
+        if (span_capacity > INT32_MAX / 2) return -1;
+        int32_t capacity = span_capacity ? span_capacity * 2 : 64;
+        void *grown = std::realloc(spans, (size_t)capacity * sizeof *spans);
+        if (!grown) return -1;
+        spans = (input_span *)grown;
+        span_capacity = capacity;
+    }
+    spans[span_count++] = span;
+    return 0;
+}
+
+}  // namespace
+
+int input_script_load(const char *path) {
+    FILE *f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "error: cannot open %s\n", path);
+        return -1;
+    }
+    char *line = nullptr;
+    size_t line_size = 0;
+    long line_number = 0;
+    char word[names_max + 1];
+    int result = 0;
+    while (getline(&line, &line_size, f) != -1) {
+        line_number++;
+        if (char *hash = std::strchr(line, '#')) *hash = 0;
+        input_span span = {};
+        if (!parse_line(line, &span.first_frame, &span.final_frame, word)) continue;
+        if (const char *unknown = press_names(word, &span)) {
+            std::fprintf(stderr, "%s:%ld: unknown button '%s'\n", path, line_number, unknown);
+            result = -1;
+            break;
+        }
+        if (append_span(span) != 0) {
+            std::fprintf(stderr, "error: out of memory reading %s\n", path);
+            result = -1;
+            break;
+        }
+    }
+    std::free(line);
+    std::fclose(f);
+    return result;
+}
+
+void input_script_merge(int64_t frame, input_state *state) {
+    for (int32_t i = 0; i < span_count; i++) {
+        const input_span &s = spans[i];
+        if (s.first_frame > frame || frame > s.final_frame) continue;
+        for (int b = 0; b < INPUT_BYTES; b++)
+            if (b != INPUT_SELECT2) state->bytes[b] |= s.bytes[b];
+    }
+}
