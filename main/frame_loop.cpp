@@ -1,0 +1,110 @@
+// The machine reset, the 264-step frame loop and its clock schedule.
+#include <cinttypes>
+#include <cstdio>
+#include "exec/exec.h"
+#include "frontend/frontend.h"
+#include "main/main_internal.h"
+#include "memory/memory.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+int64_t frame_start_clock;
+uint32_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
+volatile std::sig_atomic_t stop_requested;
+
+namespace {
+
+stereo_frame audio_buffer[AUDIO_FRAMES];
+
+void request_stop(int) { stop_requested = 1; }
+
+// The 264 line steps of one frame; they end early when the watchdog resets
+// the machine.
+void run_frame_steps() {
+    const int64_t base = frame_start_clock;
+    for (int64_t k = 1; k <= FRAME_LINES; k++) {
+        const int64_t target = base + (k - 1) * LINE_CLOCKS;
+        run_to_clock(target);
+        if (watchdog_expired()) {
+            machine_reset();
+            return;
+        }
+        if (k >= FIRST_DRAWN_STEP && k <= LAST_DRAWN_STEP) {
+            int y = (int)(k - FIRST_DRAWN_STEP);
+            render_line(y, frame_buffer + y * SCREEN_WIDTH);
+        }
+        if (k == VBLANK_STEP) {
+            run_to_clock(target + VBLANK_OFFSET);
+            video_vblank();
+        }
+        if (k == FRAME_LINES) {
+            // The line counter reads line 0 during the frame's final clocks.
+            frame_start_clock = base + FRAME_CLOCKS;
+            run_to_clock(frame_start_clock);
+            sound_sync();
+            if (watchdog_expired()) machine_reset();
+        }
+    }
+}
+
+void write_screenshots(const run_options *options, int64_t frame) {
+    for (int32_t i = 0; i < options->screenshot_count; i++) {
+        const screenshot_request &shot = options->screenshots[i];
+        if (shot.frame != frame) continue;
+        if (png_write(shot.path, frame_buffer, SCREEN_WIDTH, SCREEN_HEIGHT) != 0)
+            std::fprintf(stderr, "error: cannot write %s\n", shot.path);
+        else
+            std::fprintf(stderr, "[tavrinox] frame %" PRId64 " -> %s\n", frame, shot.path);
+    }
+}
+
+}  // namespace
+
+void machine_reset() {
+    map_reset();
+    video_reset();
+    palette_select_bank(0);
+    fix_select(1);
+    sound_select_rom(1);
+    sound_reset();
+    cpu_reset();
+    irq_pending = 4;  // the level-3 reset request alone
+    frame_start_clock = cpu_state.cycle_count;
+}
+
+void run_to_clock(int64_t target) {
+    // The timer fires between runs, so each run ends at its due clock.
+    while (cpu_state.cycle_count < target) {
+        int64_t due = get_timer_due();
+        int64_t limit = due < target ? due : target;
+        if (limit > cpu_state.cycle_count) cpu_run_until(limit);
+        if (get_timer_due() <= cpu_state.cycle_count) timer_fire();
+    }
+}
+
+void run_frames(const run_options *options) {
+    if (options->frames == 0) return;
+    input_state input{};
+    for (int64_t frame = 0;; frame++) {
+        // The front end shows the previous frame; a stop signal acts as a quit.
+        if (!frontend_frame(frame == 0 ? nullptr : frame_buffer, &input) || stop_requested) break;
+        input_script_merge(frame, &input);
+        set_input_state(&input);
+        run_frame_steps();
+        uint64_t count = sound_pull(audio_buffer, AUDIO_FRAMES);
+        frontend_audio(audio_buffer, count);
+        write_screenshots(options, frame);
+        if (frame + 1 == options->frames) break;
+        input = input_state{};
+    }
+}
+
+void install_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    // A second signal ends the process at once if a frame never finishes.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}

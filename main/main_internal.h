@@ -1,0 +1,120 @@
+// Start-up and frame loop, private to main/ and its tests: the run options,
+// the ROM set loader, the scripted input and the frame loop's steps.
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include "main/main.h"
+
+struct routine_entry;
+
+// ---- Command line -------------------------------------------------------
+
+struct screenshot_request {
+    int64_t frame;
+    const char *path;
+};
+
+enum { MAX_SCREENSHOTS = 64 };
+
+// Strings point into argv (or at the default texts) for the whole run.
+struct run_options {
+    const char *rom_path;
+    const char *bios_path;  // null until the parse ends, then never null
+    const char *record_path;
+    const char *input_path;
+    const char *dump_misses_path;
+    const char *bios_name;
+    const char *wav_path;
+    const char *rtc_text;
+    int32_t headless;
+    int32_t interp;
+    int32_t verify;
+    int32_t scale;
+    int32_t mute;
+    int32_t fullscreen;
+    int64_t frames;
+    screenshot_request screenshots[MAX_SCREENSHOTS];
+    int32_t screenshot_count;
+};
+
+// Fills options from argv. Returns 0, or 2 after printing the usage text on
+// a command-line error; --help and -h print the usage text and exit(0).
+int parse_options(int argc, char **argv, run_options *options);
+void print_usage(const char *program);
+
+struct rtc_time {
+    int year, month, day, hour, minute, second;
+};
+// 0 with the six fields filled, or -1 after printing the --rtc error line.
+int parse_rtc(const char *text, rtc_time *out);
+
+// ---- ROM set --------------------------------------------------------------
+
+enum : uint64_t {
+    SYSTEM_ROM_BYTES = 0x20000,       // system program ROM used by the map
+    SYSTEM_FIX_BYTES = 0x20000,       // read whole by the tile conversion
+    SYSTEM_SOUND_BYTES = 0x20000,     // addressed as 128 KB by the Z80 map
+    ZOOM_ROM_BYTES = 0x10000,         // copied whole by the tile conversion
+};
+enum { MAX_SAMPLE_ROMS = 8 };
+
+// Returns the whole file in a heap block and stores its size, or null after
+// printing "error: cannot open" (or with no message on a short read).
+uint8_t *load_file(const char *folder, const char *name, uint64_t *size);
+void byteswap16(uint8_t *block, uint64_t length);
+uint8_t *load_program_roms(const char *folder, const game_descriptor *game);
+uint8_t *load_sprite_roms(const char *folder, const game_descriptor *game);
+
+struct rom_set {
+    uint8_t *program_rom_image;
+    uint8_t *system_rom;
+    uint64_t system_rom_size;
+    uint8_t *system_fix_rom;
+    uint64_t system_fix_size;
+    uint8_t *system_sound_rom;
+    uint64_t system_sound_size;
+    uint8_t *zoom_rom;
+    uint64_t zoom_size;
+    uint8_t *sprite_rom_image;
+    uint8_t *game_fix_rom;
+    uint64_t game_fix_size;
+    uint8_t *game_sound_rom;
+    uint64_t game_sound_size;
+    const uint8_t *sample_roms[MAX_SAMPLE_ROMS];
+    uint64_t sample_sizes[MAX_SAMPLE_ROMS];
+    int32_t sample_count;
+};
+
+// 0 with every image in hand, or 1 after printing why.
+int load_rom_set(const run_options *options, const game_descriptor *game, rom_set *set);
+
+// ---- Scripted input -------------------------------------------------------
+
+// Reads the --input file; 0, or -1 after printing its own error line.
+int input_script_load(const char *path);
+// ORs the presses that the script holds for this frame into state.
+void input_script_merge(int64_t frame, input_state *state);
+
+// ---- Frame loop -------------------------------------------------------------
+
+enum : int64_t {
+    LINE_CLOCKS = 768,
+    FRAME_LINES = 264,
+    FRAME_CLOCKS = LINE_CLOCKS * FRAME_LINES,  // 202,752
+    FIRST_DRAWN_STEP = 17,                     // step k draws row k - 17
+    LAST_DRAWN_STEP = 240,
+    VBLANK_STEP = 241,
+    VBLANK_OFFSET = 574,  // clocks into the vertical-blank step
+};
+enum { SCREEN_WIDTH = 320, SCREEN_HEIGHT = 224, AUDIO_FRAMES = 4096 };
+
+void machine_reset();
+void run_to_clock(int64_t target);
+// Runs frames until the front end quits, the limit is reached or a stop was
+// requested by a signal.
+void run_frames(const run_options *options);
+// Headless runs end at the next frame boundary on SIGINT or SIGTERM.
+void install_stop_signals();
+extern volatile std::sig_atomic_t stop_requested;
+
+extern uint32_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];

@@ -1,0 +1,80 @@
+// The start-up sequence and the shutdown around the frame loop.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include "exec/exec.h"
+#include "frontend/frontend.h"
+#include "main/main_internal.h"
+#include "memory/memory.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+namespace {
+
+void shut_down(const run_options *options) {
+    input_state input{};
+    frontend_frame(frame_buffer, &input);  // presents and records the final frame
+    print_exec_report();
+    if (std::getenv("CV_TIMING"))
+        std::fprintf(stderr, "[timing] %" PRId64 " 68000 clocks simulated\n", cpu_state.cycle_count);
+    if (options->dump_misses_path) dump_misses(options->dump_misses_path);
+    frontend_close();
+    gfx_free();
+    sound_shutdown();
+}
+
+}  // namespace
+
+int runtime_main(int argc, char **argv, const game_descriptor *game, const routine_entry *entries,
+                 uint64_t entry_count) {
+    frontend_preinit();
+
+    run_options options;
+    if (parse_options(argc, argv, &options) != 0) return 2;
+
+    if (options.input_path && input_script_load(options.input_path) != 0) return 1;
+
+    rom_set roms;
+    if (load_rom_set(&options, game, &roms) != 0) return 1;
+
+    map_config config{roms.program_rom_image, (uint64_t)game->program_size, roms.system_rom, 1};
+    map_init(&config);
+
+    if (options.rtc_text) {
+        rtc_time t;
+        if (parse_rtc(options.rtc_text, &t) != 0) return 2;
+        rtc_set_fixed(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    }
+    io_reset(1);
+
+    // A failed allocation in either set-up would fault later in the run.
+    if (gfx_init(roms.sprite_rom_image, game->sprite_size, roms.game_fix_rom, roms.game_fix_size,
+                 roms.system_fix_rom, roms.zoom_rom) != 0)
+        return 1;
+    std::free(roms.sprite_rom_image);
+    roms.sprite_rom_image = nullptr;
+    if (sound_init(roms.game_sound_rom, roms.game_sound_size, roms.system_sound_rom, roms.sample_roms,
+                   roms.sample_sizes, roms.sample_count) != 0)
+        return 1;
+
+    const bool interpreter_only = options.interp || entry_count == 0;
+    init_dispatch(entries, entry_count, interpreter_only);
+    set_verify_mode(options.verify);
+
+    if (frontend_open(game->title, options.scale, options.headless, options.record_path, options.fullscreen) != 0)
+        return 1;
+    if (options.mute) frontend_mute();
+    if (options.wav_path && wav_open(options.wav_path) != 0) return 1;
+    if (options.headless) install_stop_signals();
+
+    std::fprintf(stderr, "[tavrinox] %s: %" PRIu64 " recompiled entry points%s\n", game->id, entry_count,
+                 interpreter_only ? ", interpreter only" : "");
+
+    cpu_state.cycle_count = 0;
+    frame_start_clock = 0;
+    machine_reset();
+
+    run_frames(&options);
+    shut_down(&options);
+    return 0;
+}
