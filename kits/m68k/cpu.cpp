@@ -1,0 +1,148 @@
+// The processor state, the public operations, the execution loop and the
+// exception and interrupt entries.
+#include <cstring>
+
+#include "cpu.h"
+#include "decode.h"
+
+unsigned int m68k_stop_word;
+
+namespace m68k {
+
+cpu_state cpu;
+handler op_table[65536];
+uint8_t cycle_table[65536];
+
+namespace {
+
+bool tables_built;
+
+void op_illegal(uint32_t) { exception(vec_illegal, cpu.pc - 2); }
+void op_line_a(uint32_t) { exception(vec_line_a, cpu.pc - 2); }
+void op_line_f(uint32_t) { exception(vec_line_f, cpu.pc - 2); }
+
+op_entry decode(uint32_t op) {
+    switch (op >> 12) {
+    case 0x0: return decode_line0(op);
+    case 0x1: case 0x2: case 0x3: case 0x7: return decode_move(op);
+    case 0x4: return decode_line4(op);
+    case 0x5: case 0x6: return decode_line5_6(op);
+    case 0x8: case 0xC: return decode_line8_c(op);
+    case 0x9: case 0xB: case 0xD: return decode_line9_b_d(op);
+    case 0xA: return {op_line_a, 34};
+    case 0xE: return decode_line_e(op);
+    default: return {op_line_f, 34};
+    }
+}
+
+void build_tables() {
+    for (uint32_t op = 0; op < 65536; op++) {
+        op_entry e = decode(op);
+        if (!e.fn) e = {op_illegal, 34};
+        op_table[op] = e.fn;
+        cycle_table[op] = (uint8_t)e.cycles;
+    }
+    tables_built = true;
+}
+
+bool interrupt_due() {
+    return cpu.irq_level > cpu.mask || cpu.nmi_edge;
+}
+
+void take_interrupt() {
+    uint32_t level = cpu.irq_level;
+    cpu.nmi_edge = 0;
+    m68k_stop_word &= ~M68K_STOP_STOPPED;
+    uint32_t old = get_sr();
+    set_sr((old & 0x1F) | 0x2000 | level << 8);
+    push32(cpu.pc);
+    push16(old);
+    cpu.pc = read<4>((vec_autovector + level) * 4);
+    cpu.used += 44;
+}
+
+}  // namespace
+
+void exception(int vec, uint32_t stacked_pc) {
+    uint32_t old = get_sr();
+    set_sr((old & 0x071F) | 0x2000);
+    push32(stacked_pc);
+    push16(old);
+    cpu.pc = read<4>((uint32_t)vec * 4);
+}
+
+void privilege_violation(uint32_t op) {
+    cpu.used += 34 - cycle_table[op];
+    exception(vec_privilege, cpu.pc - 2);
+}
+
+}  // namespace m68k
+
+using namespace m68k;
+
+extern "C" {
+
+void m68k_init(void) {
+    if (!tables_built) build_tables();
+    std::memset(&cpu, 0, sizeof cpu);
+    cpu.s = 1;
+    cpu.mask = 7;
+    cpu.z = 1;
+    m68k_stop_word = 0;
+}
+
+void m68k_set_cpu_type(unsigned int) {}
+
+void m68k_set_reg(int id, unsigned int value) {
+    if (id >= 0 && id < 16) cpu.r[id] = value;
+    else if (id == M68K_REG_PC) cpu.pc = value;
+    else if (id == M68K_REG_SR) {
+        set_ccr(value);
+        cpu.t = (value >> 15) & 1;
+        cpu.s = (value >> 13) & 1;
+        cpu.mask = (value >> 8) & 7;
+    } else if (id == M68K_REG_USP) {
+        if (cpu.s) cpu.other_sp = value;
+        else cpu.r[15] = value;
+    } else if (id == M68K_REG_SSP) {
+        if (cpu.s) cpu.r[15] = value;
+        else cpu.other_sp = value;
+    }
+}
+
+unsigned int m68k_get_reg(void *, int id) {
+    if (id >= 0 && id < 16) return cpu.r[id];
+    switch (id) {
+    case M68K_REG_PC: return cpu.pc;
+    case M68K_REG_SR: return get_sr();
+    case M68K_REG_USP: return cpu.s ? cpu.other_sp : cpu.r[15];
+    case M68K_REG_SSP: return cpu.s ? cpu.r[15] : cpu.other_sp;
+    default: return 0;
+    }
+}
+
+int m68k_execute(int cycles) {
+    cpu.used = 0;
+    cpu.limit = cycles;
+    if (m68k_stop_word) {
+        if ((m68k_stop_word & M68K_STOP_HALTED) || !interrupt_due()) return 0;
+        take_interrupt();
+    }
+    do {
+        if (interrupt_due()) take_interrupt();
+        uint32_t op = fetch16();
+        cpu.used += cycle_table[op];
+        op_table[op](op);
+    } while (cpu.used < cpu.limit);
+    return cpu.used;
+}
+
+void m68k_end_timeslice(void) { cpu.limit = 0; }
+
+void m68k_set_irq(unsigned int level) {
+    if (level > 7) level = 7;
+    if (level == 7 && cpu.irq_level < 7) cpu.nmi_edge = 1;
+    cpu.irq_level = level;
+}
+
+}  // extern "C"
