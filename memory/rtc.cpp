@@ -64,7 +64,11 @@ void rtc_set_fixed(int year, int month, int day, int hour, int minute, int secon
     static const int month_offset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     rtc_use_fixed = 1;
     int y = month < 3 ? year - 1 : year;
-    int weekday = (y + y / 4 - y / 100 + y / 400 + month_offset[month - 1] + day) % 7;
+    // The caller checks the ranges; a month outside them still reads no
+    // further than the table.
+    const unsigned index = (unsigned)(month - 1);
+    const int offset = index < 12 ? month_offset[index] : 0;
+    int weekday = (y + y / 4 - y / 100 + y / 400 + offset + day) % 7;
     if (weekday < 0) weekday += 7;
     rtc_fixed_time = make_record(year, month, day, weekday, hour, minute, second);
 }
