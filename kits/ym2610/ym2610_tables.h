@@ -1,0 +1,34 @@
+// Precomputed tables shared by every YM2610 instance; filled once by
+// ym2610_tables_init before the first chip runs.
+#pragma once
+
+#include <cstdint>
+
+namespace ymfm {
+
+// -log2(sin) of the first half of the sine, x256, by 10-bit phase (0-511).
+extern uint16_t g_sine_log[512];
+// 2^(-f/256) x 8191 for the fractional part f of a log attenuation.
+extern uint16_t g_exp[256];
+// Envelope: for each rate 0-63, the counter shift and eight increments.
+extern uint8_t g_eg_shift[64];
+extern uint8_t g_eg_inc[64][8];
+// Detune by detune 0-3 and key code 0-31, in phase-increment units.
+extern uint8_t g_detune[4][32];
+// Vibrato: F-number offset by PM sensitivity, waveform height 0-7 and F-number >> 4.
+extern int16_t g_pm[8][8][128];
+// SSG DAC: amplitude of the 32 levels, 1.5 dB apart, level 0 silent.
+extern uint16_t g_ssg_amp[32];
+// ADPCM-A level: gain in 1/32768 for attenuation 0-94 in 0.75 dB steps.
+extern uint16_t g_adpcm_a_gain[95];
+
+inline constexpr int16_t k_adpcm_a_steps[49] = {
+    16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
+    80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
+    408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+inline constexpr int8_t k_adpcm_a_index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
+inline constexpr uint8_t k_adpcm_b_step_scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+
+void ym2610_tables_init();
+
+}  // namespace ymfm
