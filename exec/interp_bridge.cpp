@@ -1,0 +1,105 @@
+// The bridge to the 68000 interpreter kit: moving the state in and out
+// around each stretch, the interrupt level, the stop word, and the memory
+// callbacks that put the kit on the same page tables and bus slow paths as
+// the recompiled routines.
+#include "exec/exec_internal.h"
+#include "kits/m68k/m68k.h"
+
+int32_t interpreter_active;
+
+int interp_is_stopped() { return m68k_stop_word != 0 ? 1 : 0; }
+void interp_clear_stopped() { m68k_stop_word = 0; }
+void interp_set_stopped() { m68k_stop_word = M68K_STOP_STOPPED; }
+
+void cpu_state_to_interpreter() {
+    // The kit's SR write sets S without moving stack pointers, so SR goes
+    // first and the stack pointers after it.
+    m68k_set_reg(M68K_REG_SR, sr_image());
+    for (int i = 0; i < 8; i++) m68k_set_reg(M68K_REG_D0 + i, cpu_state.d[i]);
+    for (int i = 0; i < 8; i++) m68k_set_reg(M68K_REG_A0 + i, cpu_state.a[i]);
+    m68k_set_reg(cpu_state.flag_s ? M68K_REG_USP : M68K_REG_SSP, cpu_state.other_sp);
+    m68k_set_reg(M68K_REG_PC, cpu_state.pc);
+    if (cpu_state.stopped)
+        interp_set_stopped();
+    else
+        interp_clear_stopped();
+    interpreter_active = 1;
+    m68k_set_irq(unsigned(requested_irq_level()));
+}
+
+void cpu_state_from_interpreter() {
+    interpreter_active = 0;
+    // Both stack pointers come from the kit next, so no exchange here.
+    const uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
+    cpu_state.flag_t = (sr >> 15) & 1;
+    cpu_state.flag_s = (sr >> 13) & 1;
+    cpu_state.int_mask = (sr >> 8) & 7;
+    cpu_state.flag_x = (sr >> 4) & 1;
+    cpu_state.flag_n = (sr >> 3) & 1;
+    cpu_state.flag_z = (sr >> 2) & 1;
+    cpu_state.flag_v = (sr >> 1) & 1;
+    cpu_state.flag_c = sr & 1;
+    for (int i = 0; i < 8; i++) cpu_state.d[i] = m68k_get_reg(nullptr, M68K_REG_D0 + i);
+    for (int i = 0; i < 8; i++) cpu_state.a[i] = m68k_get_reg(nullptr, M68K_REG_A0 + i);
+    cpu_state.other_sp = m68k_get_reg(nullptr, cpu_state.flag_s ? M68K_REG_USP : M68K_REG_SSP);
+    cpu_state.pc = m68k_get_reg(nullptr, M68K_REG_PC);
+    // A HALT reads as stopped; the next transfer in writes STOP alone.
+    cpu_state.stopped = uint8_t(interp_is_stopped());
+}
+
+void sync_interpreter_irq() {
+    if (interpreter_active) m68k_set_irq(unsigned(requested_irq_level()));
+}
+
+// ---- memory callbacks -----------------------------------------------------
+
+static unsigned read8(unsigned address) {
+    const uint32_t a = address & 0xFFFFFF;
+    if (const uint8_t *p = page_read[a >> 16]) return p[a & 0xFFFF];
+    return bus_read8(a);
+}
+
+static void write8(unsigned address, unsigned value) {
+    const uint32_t a = address & 0xFFFFFF;
+    if (uint8_t *p = page_write[a >> 16]) {
+        p[a & 0xFFFF] = uint8_t(value);
+        return;
+    }
+    bus_write8(a, value & 0xFF);
+}
+
+static unsigned read32(unsigned address) {
+    const unsigned hi = exec_read16(address);
+    return hi << 16 | exec_read16(address + 2);
+}
+
+extern "C" {
+
+unsigned int m68k_read_memory_8(unsigned int address) { return read8(address); }
+unsigned int m68k_read_memory_16(unsigned int address) { return exec_read16(address); }
+unsigned int m68k_read_memory_32(unsigned int address) { return read32(address); }
+
+void m68k_write_memory_8(unsigned int address, unsigned int value) { write8(address, value); }
+void m68k_write_memory_16(unsigned int address, unsigned int value) { exec_write16(address, uint16_t(value)); }
+void m68k_write_memory_32(unsigned int address, unsigned int value) {
+    exec_write16(address, uint16_t(value >> 16));
+    exec_write16(address + 2, uint16_t(value));
+}
+
+unsigned int m68k_read_immediate_16(unsigned int address) { return exec_read16(address); }
+unsigned int m68k_read_immediate_32(unsigned int address) { return read32(address); }
+
+unsigned int m68k_read_pcrelative_8(unsigned int address) { return read8(address); }
+unsigned int m68k_read_pcrelative_16(unsigned int address) { return exec_read16(address); }
+unsigned int m68k_read_pcrelative_32(unsigned int address) { return read32(address); }
+
+// The reports' disassembly reads memory only, never a device: a device read
+// can have side effects (a sound-reply read runs the sound processor), and
+// printing a report must not change the machine.
+unsigned int m68k_read_disassembler_16(unsigned int address) { return peek16(address); }
+unsigned int m68k_read_disassembler_32(unsigned int address) {
+    const unsigned hi = peek16(address);
+    return hi << 16 | peek16(address + 2);
+}
+
+}  // extern "C"
