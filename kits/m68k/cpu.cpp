@@ -71,6 +71,12 @@ void exception(int vec, uint32_t stacked_pc) {
     cpu.pc = read<4>((uint32_t)vec * 4);
 }
 
+bool defined_opcode(uint32_t op) {
+    if (!tables_built) build_tables();
+    handler h = op_table[op & 0xFFFF];
+    return h != op_illegal && h != op_line_a && h != op_line_f;
+}
+
 void privilege_violation(uint32_t op) {
     cpu.used += 34 - cycle_table[op];
     exception(vec_privilege, cpu.pc - 2);
@@ -141,7 +147,9 @@ void m68k_end_timeslice(void) { cpu.limit = 0; }
 
 void m68k_set_irq(unsigned int level) {
     if (level > 7) level = 7;
-    if (level == 7 && cpu.irq_level < 7) cpu.nmi_edge = 1;
+    // Level 7 cannot be masked: a rise to it is taken once even at mask 7.
+    if (level < 7) cpu.nmi_edge = 0;
+    else if (cpu.irq_level < 7) cpu.nmi_edge = 1;
     cpu.irq_level = level;
 }
 

@@ -332,6 +332,10 @@ enum vector : int {
 // the vector; the clocks are the caller's.
 void exception(int vec, uint32_t stacked_pc);
 
+// True when the word is an instruction of the 68000, not one that raises the
+// illegal-instruction, line-A or line-F exception.
+bool defined_opcode(uint32_t op);
+
 // Privilege violation raised by the instruction word just fetched: the whole
 // exception takes 34 clocks instead of the instruction's table time.
 void privilege_violation(uint32_t op);
