@@ -6,6 +6,10 @@
 
 #include <string.h>
 
+// The helpers and the unprefixed page are forced inline: one z80_step is
+// then a single function apart from the memory and port callbacks.
+#define Z80_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 constexpr uint8_t FC = 0x01, FN = 0x02, FP = 0x04, FV = 0x04, FX = 0x08, FH = 0x10, FY = 0x20,
@@ -31,16 +35,16 @@ constexpr flag_tables tables;
 // Register indices as the opcodes encode them.
 constexpr int RB = 0, RC = 1, RD = 2, RE = 3, RH = 4, RL = 5, RA = 7;
 
-inline uint16_t pair(unsigned hi, unsigned lo) { return (uint16_t)((hi & 0xFF) << 8 | (lo & 0xFF)); }
-inline uint16_t get_bc(const z80_state *s) { return pair(s->b, s->c); }
-inline uint16_t get_de(const z80_state *s) { return pair(s->d, s->e); }
-inline uint16_t get_af(const z80_state *s) { return pair(s->a, s->f); }
-inline void set_bc(z80_state *s, uint16_t v) { s->b = (uint8_t)(v >> 8); s->c = (uint8_t)v; }
-inline void set_de(z80_state *s, uint16_t v) { s->d = (uint8_t)(v >> 8); s->e = (uint8_t)v; }
-inline void set_af(z80_state *s, uint16_t v) { s->a = (uint8_t)(v >> 8); s->f = (uint8_t)v; }
+Z80_INLINE uint16_t pair(unsigned hi, unsigned lo) { return (uint16_t)((hi & 0xFF) << 8 | (lo & 0xFF)); }
+Z80_INLINE uint16_t get_bc(const z80_state *s) { return pair(s->b, s->c); }
+Z80_INLINE uint16_t get_de(const z80_state *s) { return pair(s->d, s->e); }
+Z80_INLINE uint16_t get_af(const z80_state *s) { return pair(s->a, s->f); }
+Z80_INLINE void set_bc(z80_state *s, uint16_t v) { s->b = (uint8_t)(v >> 8); s->c = (uint8_t)v; }
+Z80_INLINE void set_de(z80_state *s, uint16_t v) { s->d = (uint8_t)(v >> 8); s->e = (uint8_t)v; }
+Z80_INLINE void set_af(z80_state *s, uint16_t v) { s->a = (uint8_t)(v >> 8); s->f = (uint8_t)v; }
 
 // M selects what HL means: 0 HL, 1 IX, 2 IY.
-template <int M> inline uint16_t get_hl(const z80_state *s)
+template <int M> Z80_INLINE uint16_t get_hl(const z80_state *s)
 {
     if constexpr (M == 0)
         return pair(s->h, s->l);
@@ -50,7 +54,7 @@ template <int M> inline uint16_t get_hl(const z80_state *s)
         return s->iy;
 }
 
-template <int M> inline void set_hl(z80_state *s, uint16_t v)
+template <int M> Z80_INLINE void set_hl(z80_state *s, uint16_t v)
 {
     if constexpr (M == 0) {
         s->h = (uint8_t)(v >> 8);
@@ -63,7 +67,7 @@ template <int M> inline void set_hl(z80_state *s, uint16_t v)
 }
 
 // 8-bit register by opcode index; under DD/FD, H and L are the index halves.
-template <int M, int R> inline uint8_t get_r(const z80_state *s)
+template <int M, int R> Z80_INLINE uint8_t get_r(const z80_state *s)
 {
     if constexpr (R == RB) return s->b;
     else if constexpr (R == RC) return s->c;
@@ -74,7 +78,7 @@ template <int M, int R> inline uint8_t get_r(const z80_state *s)
     else return s->a;
 }
 
-template <int M, int R> inline void set_r(z80_state *s, uint8_t v)
+template <int M, int R> Z80_INLINE void set_r(z80_state *s, uint8_t v)
 {
     if constexpr (R == RB) s->b = v;
     else if constexpr (R == RC) s->c = v;
@@ -99,37 +103,37 @@ inline uint8_t &reg8(z80_state *s, int r)
     }
 }
 
-inline uint8_t rd(z80_state *s, uint16_t a) { return s->mem_read(s->user, a); }
-inline void wr(z80_state *s, uint16_t a, uint8_t v) { s->mem_write(s->user, a, v); }
+Z80_INLINE uint8_t rd(z80_state *s, uint16_t a) { return s->mem_read(s->user, a); }
+Z80_INLINE void wr(z80_state *s, uint16_t a, uint8_t v) { s->mem_write(s->user, a, v); }
 
-inline uint16_t rd16(z80_state *s, uint16_t a)
+Z80_INLINE uint16_t rd16(z80_state *s, uint16_t a)
 {
     uint8_t lo = rd(s, a);
     return pair(rd(s, (uint16_t)(a + 1)), lo);
 }
 
-inline void wr16(z80_state *s, uint16_t a, uint16_t v)
+Z80_INLINE void wr16(z80_state *s, uint16_t a, uint16_t v)
 {
     wr(s, a, (uint8_t)v);
     wr(s, (uint16_t)(a + 1), (uint8_t)(v >> 8));
 }
 
-inline uint8_t fetch(z80_state *s)
+Z80_INLINE uint8_t fetch(z80_state *s)
 {
     uint16_t pc = s->pc;
     s->pc = (uint16_t)(pc + 1);
     return rd(s, pc);
 }
 
-inline uint16_t fetch16(z80_state *s)
+Z80_INLINE uint16_t fetch16(z80_state *s)
 {
     uint8_t lo = fetch(s);
     return pair(fetch(s), lo);
 }
 
-inline void bump_r(z80_state *s) { s->r = (uint8_t)((s->r & 0x80) | ((s->r + 1) & 0x7F)); }
+Z80_INLINE void bump_r(z80_state *s) { s->r = (uint8_t)((s->r & 0x80) | ((s->r + 1) & 0x7F)); }
 
-inline void push(z80_state *s, uint16_t v)
+Z80_INLINE void push(z80_state *s, uint16_t v)
 {
     s->sp = (uint16_t)(s->sp - 1);
     wr(s, s->sp, (uint8_t)(v >> 8));
@@ -137,7 +141,7 @@ inline void push(z80_state *s, uint16_t v)
     wr(s, s->sp, (uint8_t)v);
 }
 
-inline uint16_t pop(z80_state *s)
+Z80_INLINE uint16_t pop(z80_state *s)
 {
     uint16_t v = rd16(s, s->sp);
     s->sp = (uint16_t)(s->sp + 2);
@@ -145,20 +149,20 @@ inline uint16_t pop(z80_state *s)
 }
 
 // Q mirrors F whenever an instruction computes flags; SCF and CCF read it.
-inline void set_f(z80_state *s, unsigned f)
+Z80_INLINE void set_f(z80_state *s, unsigned f)
 {
     s->f = (uint8_t)f;
     s->q = (uint8_t)f;
 }
 
-inline void alu_add(z80_state *s, unsigned v, unsigned carry)
+Z80_INLINE void alu_add(z80_state *s, unsigned v, unsigned carry)
 {
     unsigned a = s->a, r = a + v + carry;
     set_f(s, tables.sz[r & 0xFF] | (r >> 8) | ((a ^ v ^ r) & FH) | (((a ^ r) & (v ^ r) & 0x80) >> 5));
     s->a = (uint8_t)r;
 }
 
-inline void alu_sub(z80_state *s, unsigned v, unsigned carry)
+Z80_INLINE void alu_sub(z80_state *s, unsigned v, unsigned carry)
 {
     unsigned a = s->a, r = a - v - carry;
     set_f(s, tables.sz[r & 0xFF] | ((r >> 8) & FC) | FN | ((a ^ v ^ r) & FH) |
@@ -167,7 +171,7 @@ inline void alu_sub(z80_state *s, unsigned v, unsigned carry)
 }
 
 // CP takes X/Y from the operand, not from the difference.
-inline void alu_cp(z80_state *s, unsigned v)
+Z80_INLINE void alu_cp(z80_state *s, unsigned v)
 {
     unsigned a = s->a, r = a - v;
     set_f(s, (tables.sz[r & 0xFF] & ~FXY) | (v & FXY) | ((r >> 8) & FC) | FN | ((a ^ v ^ r) & FH) |
@@ -175,7 +179,7 @@ inline void alu_cp(z80_state *s, unsigned v)
 }
 
 // O: ADD ADC SUB SBC AND XOR OR CP, as opcode bits 3-5 number them.
-template <int O> inline void alu(z80_state *s, uint8_t v)
+template <int O> Z80_INLINE void alu(z80_state *s, uint8_t v)
 {
     if constexpr (O == 0) {
         alu_add(s, v, 0);
@@ -199,21 +203,21 @@ template <int O> inline void alu(z80_state *s, uint8_t v)
     }
 }
 
-inline uint8_t alu_inc(z80_state *s, uint8_t v)
+Z80_INLINE uint8_t alu_inc(z80_state *s, uint8_t v)
 {
     uint8_t r = (uint8_t)(v + 1);
     set_f(s, (s->f & FC) | tables.sz[r] | ((v ^ r) & FH) | (r == 0x80 ? FV : 0));
     return r;
 }
 
-inline uint8_t alu_dec(z80_state *s, uint8_t v)
+Z80_INLINE uint8_t alu_dec(z80_state *s, uint8_t v)
 {
     uint8_t r = (uint8_t)(v - 1);
     set_f(s, (s->f & FC) | FN | tables.sz[r] | ((v ^ r) & FH) | (r == 0x7F ? FV : 0));
     return r;
 }
 
-inline uint16_t alu_add16(z80_state *s, unsigned x, unsigned y)
+Z80_INLINE uint16_t alu_add16(z80_state *s, unsigned x, unsigned y)
 {
     unsigned r = x + y;
     set_f(s, (s->f & (FS | FZ | FV)) | ((r >> 16) & FC) | (((x ^ y ^ r) >> 8) & FH) | ((r >> 8) & FXY));
@@ -281,14 +285,14 @@ inline void daa(z80_state *s)
 }
 
 // CC: NZ Z NC C PO PE P M, as opcode bits 3-5 number them.
-template <int CC> inline bool cond(const z80_state *s)
+template <int CC> Z80_INLINE bool cond(const z80_state *s)
 {
     constexpr uint8_t mask = CC < 2 ? FZ : CC < 4 ? FC : CC < 6 ? FP : FS;
     bool set = (s->f & mask) != 0;
     return (CC & 1) ? set : !set;
 }
 
-inline void jr_if(z80_state *s, bool taken)
+Z80_INLINE void jr_if(z80_state *s, bool taken)
 {
     int8_t e = (int8_t)fetch(s);
     if (taken) {
@@ -302,7 +306,7 @@ inline void jr_if(z80_state *s, bool taken)
 
 // Address of the (HL) operand; under DD/FD it is (IX+d)/(IY+d), which
 // fetches d and costs 8 T-states more than (HL).
-template <int M> inline uint16_t hl_operand(z80_state *s)
+template <int M> Z80_INLINE uint16_t hl_operand(z80_state *s)
 {
     if constexpr (M == 0) {
         return get_hl<0>(s);
@@ -600,14 +604,14 @@ void exec_ed(z80_state *s)
     }
 }
 
-template <int M> void exec(z80_state *s, uint8_t op, uint8_t q_prev);
+template <int M> Z80_INLINE void exec(z80_state *s, uint8_t op, uint8_t q_prev);
 
 // A DD/FD prefix: its own M1 fetch, then the instruction it modifies. When
 // another prefix (DD, FD or ED) follows, this one has no effect: it ends the
 // step as a 4 T-state no-op after which no interrupt is taken, and the next
 // step decodes from the following prefix. A long chain of prefixes thus
 // cannot hold one step for ever.
-template <int M> inline void exec_index(z80_state *s, uint8_t q_prev)
+template <int M> __attribute__((noinline)) void exec_index(z80_state *s, uint8_t q_prev)
 {
     s->tstates += 4;
     uint8_t op = fetch(s);
@@ -620,7 +624,7 @@ template <int M> inline void exec_index(z80_state *s, uint8_t q_prev)
     exec<M>(s, op, q_prev);
 }
 
-template <int M> void exec(z80_state *s, uint8_t op, uint8_t q_prev)
+template <int M> Z80_INLINE void exec(z80_state *s, uint8_t op, uint8_t q_prev)
 {
     switch (op) {
 #define INC_R(op, R) case op: set_r<M, R>(s, alu_inc(s, get_r<M, R>(s))); s->tstates += 4; break;

@@ -23,11 +23,14 @@
  *   it is a step of its own, a 4 T-state no-op (one R count) after which no
  *   interrupt is taken, and the next step decodes from the following prefix.
  * - R counts opcode fetches (M1 cycles) in its low seven bits; bit 7 is kept.
+ * - Not modelled: the NMOS quirk that clears P/V of LD A,I / LD A,R when an
+ *   interrupt is accepted right after them.
  *
  * z80_step runs one instruction (a halted Z80 spends 4 T-states and one R
- * count), then, unless that instruction was EI (the EI delay), takes:
- * - a pending NMI: IFF1 = 0 (IFF2 keeps the old IFF1), PC pushed, PC = 0x0066,
- *   11 T-states; nmi_pending is cleared; or else
+ * count), then, unless that step was EI (the EI delay) or a redundant prefix
+ * (both leave ei_delay set), takes:
+ * - a pending NMI: IFF1 = 0 (IFF2 unchanged, for RETN to restore), PC pushed,
+ *   PC = 0x0066, 11 T-states; nmi_pending is cleared; or else
  * - with IFF1 set and int_pending nonzero, a maskable interrupt: IFF1 = IFF2 = 0,
  *   int_pending cleared, PC pushed, and by interrupt mode
  *     IM 0: the data bus reads 0xFF during the acknowledge, so RST 38h runs:
