@@ -6,6 +6,18 @@
 	.equ	IRQ_ACK, 0x3C000C	| bit 0 reset, bit 1 timer, bit 2 vertical blank
 	.equ	STACK_TOP, 0x110000	| end of work RAM (0x100000-0x10FFFF)
 
+| The video part of the demo (tools/demo/video.s) is linked in only where a
+| ROM set lists it; without it these symbols are 0 and the hooks do nothing.
+	.weak	video_demo_init, video_demo_vblank, video_demo_timer
+	.macro	hook routine
+	move.l	%a0,-(%sp)
+	lea	\routine,%a0
+	cmpa.w	#0,%a0
+	beq.s	1f
+	jsr	(%a0)
+1:	move.l	(%sp)+,%a0
+	.endm
+
 	.text
 | Exception vectors 0-31; the vector page shows these 128 bytes at 0.
 vectors:
@@ -27,6 +39,7 @@ reset:
 	| STOP lowers the mask, or it would be taken at once.
 	move.w	#1,IRQ_ACK
 	move.b	%d0,WATCHDOG
+	hook	video_demo_init		| palette, sprites, text, timer
 idle:
 	stop	#0x2000			| supervisor, mask 0: sleep until an interrupt
 	move.b	%d0,WATCHDOG		| once a frame, after the vertical blank
@@ -34,10 +47,12 @@ idle:
 
 vblank:
 	move.w	#4,IRQ_ACK
+	hook	video_demo_vblank
 	rte
 
 timer:
 	move.w	#2,IRQ_ACK
+	hook	video_demo_timer
 	rte
 
 reset_request:
