@@ -108,6 +108,9 @@ TEST_F(Report, ProfileLinesLargestFirstTiesInRowOrder) {
     for (const char *w : want) {
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_EQ(line.rfind(w, 0), 0u) << line;
+        if (line.rfind("[profile]", 0) == 0) {
+            EXPECT_GT(line.size(), std::strlen(w)) << "instruction text";
+        }
     }
     EXPECT_FALSE(std::getline(lines, line));
     EXPECT_TRUE(device_calls.empty());
