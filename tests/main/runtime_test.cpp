@@ -142,6 +142,22 @@ TEST_F(Runtime, CommandLineErrorReturnsTwoBeforeAnyFileIsRead) {
     EXPECT_EQ(r.err.find("cannot open"), std::string::npos);
 }
 
+TEST_F(Runtime, ScriptIsReadBeforeAnyRomFile) {
+    std::string script = (dir.path / "no-such-script.txt").string();
+    run_result r = run({"--rom-path", "/nonexistent", "--input", script});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: cannot open " + script + "\n");
+}
+
+TEST_F(Runtime, FailedWavFileEndsStartUpBeforeTheBanner) {
+    std::vector<std::string> args = base_args();
+    args.insert(args.end(), {"--frames", "1", "--wav", (dir.path / "no-such-folder" / "out.wav").string()});
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("[tavrinox]"), std::string::npos) << r.err;
+}
+
 TEST_F(Runtime, MissingRomFileReturnsOne) {
     std::filesystem::remove(dir.path / "game" / "game-s1.rom");
     run_result r = run(base_args());
