@@ -45,10 +45,6 @@ void build_tables() {
     tables_built = true;
 }
 
-bool interrupt_due() {
-    return cpu.irq_level > cpu.mask || cpu.nmi_edge;
-}
-
 void take_interrupt() {
     uint32_t level = cpu.irq_level;
     cpu.nmi_edge = 0;
@@ -134,16 +130,19 @@ int m68k_execute(int cycles) {
         if ((m68k_stop_word & M68K_STOP_HALTED) || !interrupt_due()) return 0;
         take_interrupt();
     }
-    do {
+    for (;;) {
         if (interrupt_due()) take_interrupt();
-        uint32_t op = fetch16();
-        cpu.used += cycle_table[op];
-        op_table[op](op);
-    } while (cpu.used < cpu.limit);
-    return cpu.used;
+        cpu.run_until = cpu.limit;
+        do {
+            uint32_t op = fetch16();
+            cpu.used += cycle_table[op];
+            op_table[op](op);
+        } while (cpu.used < cpu.run_until);
+        if (cpu.used >= cpu.limit) return cpu.used;
+    }
 }
 
-void m68k_end_timeslice(void) { cpu.limit = 0; }
+void m68k_end_timeslice(void) { end_run(); }
 
 void m68k_set_irq(unsigned int level) {
     if (level > 7) level = 7;
@@ -151,6 +150,7 @@ void m68k_set_irq(unsigned int level) {
     if (level < 7) cpu.nmi_edge = 0;
     else if (cpu.irq_level < 7) cpu.nmi_edge = 1;
     cpu.irq_level = level;
+    recheck_interrupts();
 }
 
 }  // extern "C"

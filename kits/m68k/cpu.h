@@ -22,6 +22,10 @@ struct cpu_state {
     uint32_t nmi_edge;  // a rise of the level to 7, taken once
     int used;           // clocks used in the current m68k_execute call
     int limit;          // the call's budget; 0 ends it after this instruction
+    // The inner loop runs while used < run_until: normally the budget, lowered
+    // to INT_MIN when an interrupt may have become due, so that the loop
+    // stops to take it without testing for interrupts at every instruction.
+    int run_until;
 };
 
 extern cpu_state cpu;
@@ -40,6 +44,16 @@ template <int S> inline uint32_t sign_extend(uint32_t v) {
     if constexpr (S == 1) return (uint32_t)(int32_t)(int8_t)v;
     else if constexpr (S == 2) return (uint32_t)(int32_t)(int16_t)v;
     else return v;
+}
+
+// Bits set in a 16-bit value, without a library call on hosts that lack a
+// population-count instruction.
+inline int bits_set16(uint32_t v) {
+    v &= 0xFFFF;
+    v = v - ((v >> 1) & 0x5555);
+    v = (v & 0x3333) + ((v >> 2) & 0x3333);
+    v = (v + (v >> 4)) & 0x0F0F;
+    return (int)((v + (v >> 8)) & 0x1F);
 }
 
 inline uint32_t& dreg(int i) { return cpu.r[i]; }
@@ -306,6 +320,16 @@ inline void set_ccr(uint32_t v) {
     cpu.c = v & 1;
 }
 
+inline bool interrupt_due() { return cpu.irq_level > cpu.mask || cpu.nmi_edge; }
+
+// Ends the inner loop after the current instruction when an interrupt is due.
+inline void recheck_interrupts() {
+    if (interrupt_due()) cpu.run_until = INT32_MIN;
+}
+
+// Ends the current m68k_execute call after the current instruction.
+inline void end_run() { cpu.limit = cpu.run_until = 0; }
+
 // Writes T, S, the mask and the flags; a change of S exchanges A7 with the
 // stack pointer held aside, as an instruction that writes SR does.
 inline void set_sr(uint32_t v) {
@@ -319,6 +343,7 @@ inline void set_sr(uint32_t v) {
         cpu.other_sp = sp;
         cpu.s = s;
     }
+    recheck_interrupts();
 }
 
 // ---- exceptions ----------------------------------------------------------

@@ -1,5 +1,4 @@
 // Lines 8 and C: OR, AND, DIVU, DIVS, MULU, MULS, SBCD, ABCD and EXG.
-#include <bit>
 
 #include "ops_binary.h"
 
@@ -58,10 +57,10 @@ template <bool SIGNED, int M> void op_mul(uint32_t op) {
     uint32_t r;
     if constexpr (SIGNED) {
         r = (uint32_t)((int32_t)(int16_t)s * (int32_t)(int16_t)dreg(dr));
-        cpu.used += 2 * std::popcount((s ^ (s << 1)) & 0xFFFF);
+        cpu.used += 2 * bits_set16((s ^ (s << 1)) & 0xFFFF);
     } else {
         r = s * (dreg(dr) & 0xFFFF);
-        cpu.used += 2 * std::popcount(s);
+        cpu.used += 2 * bits_set16(s);
     }
     dreg(dr) = r;
     flags_logic<4>(r);

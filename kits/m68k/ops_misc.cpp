@@ -127,7 +127,7 @@ template <int M> void op_jsr(uint32_t op) {
 // stored with its value before the instruction.
 template <int M, int S> void op_movem_store(uint32_t op) {
     uint32_t list = fetch16();
-    int reg = op & 7, n = std::popcount(list);
+    int reg = op & 7, n = bits_set16(list);
     if constexpr (M == m_predec) {
         uint32_t a = areg(reg);
         for (; list; list &= list - 1) {
@@ -151,7 +151,7 @@ template <int M, int S> void op_movem_store(uint32_t op) {
 // From (An)+ the final address ends in An, also when An is in the list.
 template <int M, int S> void op_movem_load(uint32_t op) {
     uint32_t list = fetch16();
-    int reg = op & 7, n = std::popcount(list);
+    int reg = op & 7, n = bits_set16(list);
     uint32_t a = M == m_postinc ? areg(reg) : ea_address<M, S>(reg);
     for (; list; list &= list - 1) {
         uint32_t v = is_pc_relative(M) ? read_pcrel<S>(a) : read<S>(a);
@@ -227,7 +227,7 @@ void op_stop(uint32_t op) {
     if (!cpu.s) return privilege_violation(op);
     set_sr(fetch16());
     m68k_stop_word |= M68K_STOP_STOPPED;
-    cpu.limit = 0;
+    end_run();
 }
 
 void op_rte(uint32_t op) {

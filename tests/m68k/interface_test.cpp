@@ -282,3 +282,33 @@ TEST_F(m68k_interface, odd_word_accesses_run_without_an_address_error) {
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_D0), 0x1234u);  // the bus made it even
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 2);
 }
+
+TEST_F(m68k_interface, an_interrupt_that_becomes_due_inside_a_slice_is_taken_before_the_next_instruction) {
+    // MOVE #$2000,SR lowers the mask below the pending level 2.
+    code(code_at, {0x46FC, 0x2000, nop, nop});
+    code(handler + 0x200, {0x4E72, 0x2700});  // STOP ends the slice
+    m68k_set_reg(M68K_REG_SR, 0x2700);
+    m68k_set_irq(2);
+    EXPECT_EQ(m68k_execute(1000), 16 + 44 + 4);
+    EXPECT_EQ(test_bus::get16(stack - 2), code_at + 4);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), handler + 0x204);
+}
+
+TEST_F(m68k_interface, a_level_raised_from_a_callback_is_taken_at_the_next_instruction_boundary) {
+    code(code_at, {0x31C0, 0x5000, nop, nop});  // MOVE.W D0,($5000).W
+    code(handler + 0x300, {0x4E72, 0x2700});
+    test_bus::hook = [](const test_bus::access& a) {
+        if (a.what == test_bus::write_data && a.address == 0x5000) m68k_set_irq(3);
+    };
+    EXPECT_EQ(m68k_execute(1), 12);  // one instruction: not taken within this call
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 4);
+    test_bus::hook = nullptr;
+    m68k_set_reg(M68K_REG_PC, code_at);
+    m68k_set_irq(0);
+    test_bus::hook = [](const test_bus::access& a) {
+        if (a.what == test_bus::write_data && a.address == 0x5000) m68k_set_irq(3);
+    };
+    EXPECT_EQ(m68k_execute(1000), 12 + 44 + 4);
+    EXPECT_EQ(test_bus::get16(stack - 2), code_at + 4);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_SR), 0x2700u);
+}
