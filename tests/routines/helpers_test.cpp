@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include "routines/routines.h"
-#include "tests/routines/bus_probe.h"
+#include "tests/routines/probe.h"
 #include "tests/routines/test_machine.h"
 
 namespace {
