@@ -35,19 +35,25 @@
  * Timing: the MC68000's published instruction times, except that
  *   ADD/SUB/AND/OR .B/.W #imm,Dn take 10; ADD/SUB/AND/OR .L Dn,Dn and
  *   ADD/SUB .L An,Dn 6; ADDA/SUBA .L Dn,An and An,An 6; ADDA/SUBA .W #imm 14;
- *   ADDQ.W #d,An 4.  DIVU and DIVS take their published maxima (140 + ea,
- *   158 + ea) whatever the operands; BCHG, BCLR, BSET on a data register
- *   their published maxima whatever the bit number; MULU and MULS 38 + 2n + ea
- *   with the published n.  Exceptions take their published totals: illegal
+ *   ADDQ.W #d,An 4; TAS on memory 14 + ea (the 68000 takes 10 + ea);
+ *   BTST Dn,#imm 10 (the 68000's time; the table's 4 + ea gives 8).  DIVU
+ *   and DIVS take their published maxima (140 + ea, 158 + ea) whatever the
+ *   operands; BCHG, BCLR, BSET on a data register their published maxima
+ *   whatever the bit number; MULU and MULS 38 + 2n + ea with the published n;
+ *   shifts and rotates of a register 2 clocks per position, a register count
+ *   taken modulo 64.  Exceptions take their published totals: illegal
  *   instruction, line A, line F, privilege violation, TRAP, TRAPV 34;
  *   zero divide 38 + ea; CHK 40 + ea; interrupt 44.
  *
  * Results: the published 68000 results.  Condition codes that Motorola leaves
- *   undefined get fixed values: ABCD/SBCD/NBCD N and V by the rules in
- *   ops_logic_muldiv.cpp; DIVU/DIVS overflow sets V, clears C and leaves N, Z
- *   and the register (DIVS of 0x80000000 by -1 is such an overflow); a zero
- *   divide leaves every flag; CHK sets Z from Dn, clears V and C, and sets N
- *   from Dn only when it traps.
+ *   undefined get fixed values:
+ *   - ABCD, SBCD: N = bit 7 of the result, V = bit 7 of (result AND NOT the
+ *     uncorrected low-digit sum or difference); NBCD likewise, and N = 1, V = 0
+ *     with the operand left unwritten when operand and X are both 0.  Operands
+ *     with digits above 9 go through the same binary steps.
+ *   - DIVU, DIVS overflow (DIVS of 0x80000000 by -1 included): V = 1, C = 0,
+ *     N, Z, X and the register unchanged.  A zero divisor changes no flag.
+ *   - CHK: Z from the low word of Dn, V = C = 0; N from Dn only when it traps.
  *
  * Not modelled: address errors (word and long accesses at odd addresses run,
  *   the callbacks see the odd address), bus errors, trace exceptions (T is

@@ -2,6 +2,7 @@
 // length that matches what the interpreter fetches for the same word.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -53,6 +54,7 @@ TEST(m68k_disassembler, every_word_gives_bounded_text_and_the_fetched_length) {
     m68k_init();
     const uint16_t fills[] = {0x0000, 0xFFFF, 0x8000, 0x7FFF, 0xA5A5};
     int failures = 0;
+    size_t longest = 0;
     for (uint32_t op = 0; op < 65536; op++) {
         for (uint16_t fill : fills) {
             place((uint16_t)op, fill);
@@ -62,6 +64,7 @@ TEST(m68k_disassembler, every_word_gives_bounded_text_and_the_fetched_length) {
             const char* nul = (const char*)std::memchr(buf, 0, M68K_DISASM_MAX);
             bool ok = nul != nullptr && nul > buf && len >= 2 && len <= 10 && len % 2 == 0;
             for (const char* p = buf; ok && p < nul; p++) ok = *p >= 0x20 && *p < 0x7F;
+            if (nul && (size_t)(nul - buf) > longest) longest = (size_t)(nul - buf);
             if (ok && fill == 0x0000) ok = len == fetched_bytes((uint16_t)op, fill);
             if (!ok && ++failures <= 20)
                 ADD_FAILURE() << std::hex << "word " << op << " fill " << fill << ": length " << len << " text '"
@@ -69,6 +72,7 @@ TEST(m68k_disassembler, every_word_gives_bounded_text_and_the_fetched_length) {
         }
     }
     EXPECT_EQ(failures, 0);
+    std::printf("longest text: %zu characters of at most %d\n", longest, M68K_DISASM_MAX - 1);
 }
 
 TEST(m68k_disassembler, writes_motorola_syntax) {
