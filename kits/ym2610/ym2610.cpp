@@ -20,7 +20,8 @@ ym2610::ym2610(ymfm_interface &intf, uint8_t channel_mask)
     ym2610_tables_init();
     m_intf.m_engine = this;
     update_prescale();
-    reset();
+    // No host calls yet: the host may still be under construction around us.
+    reset_state();
 }
 
 ym2610::~ym2610() {
@@ -40,6 +41,17 @@ void ym2610::update_prescale() {
 }
 
 void ym2610::reset() {
+    const uint8_t timers_running = m_fm.mode & 3;
+    reset_state();
+    for (uint32_t t = 0; t < 2; t++)
+        if ((timers_running >> t) & 1) m_intf.ymfm_set_timer(t, -1);
+    if (m_irq) {
+        m_irq = 0;
+        m_intf.ymfm_update_irq(false);
+    }
+}
+
+void ym2610::reset_state() {
     m_address[0] = m_address[1] = 0;
     for (uint8_t &r : m_regs) r = 0;
     m_timer_status = 0;
@@ -48,9 +60,6 @@ void ym2610::reset() {
     ssg_reset(m_ssg);
     adpcm_a_reset(m_adpcm_a);
     adpcm_b_reset(m_adpcm_b);
-    m_intf.ymfm_set_timer(0, -1);
-    m_intf.ymfm_set_timer(1, -1);
-    engine_check_interrupts();
 }
 
 uint8_t ym2610::read(uint32_t offset) {

@@ -105,6 +105,7 @@ public:
     void engine_mode_write(uint8_t data) override;
 
 private:
+    void reset_state();
     void write_register(uint32_t bank, uint8_t address, uint8_t data);
     int32_t timer_period(uint32_t tnum) const;
 

@@ -96,6 +96,17 @@ TEST_F(interface_fixture, StatusShowsBusyFromTheHost) {
     EXPECT_EQ(chip.read(3), 0);
 }
 
+TEST_F(interface_fixture, ResetStopsRunningTimersAndDropsTheIrq) {
+    w(0x27, 0x05);
+    host.expire(0);
+    ASSERT_EQ(host.irqs, std::vector<bool>{true});
+    host.timers.clear();
+    chip.reset();
+    EXPECT_EQ(host.timers, (std::vector<std::pair<uint32_t, int32_t>>{{0u, -1}}));
+    EXPECT_EQ(host.irqs, (std::vector<bool>{true, false}));
+    EXPECT_EQ(chip.read(0), 0);
+}
+
 TEST(InterfaceDefaults, BaseSlotsAreHarmless) {
     ymfm::ymfm_interface plain;
     ymfm::ym2610 chip(plain);
