@@ -95,6 +95,7 @@ void adpcm_a_reset(adpcm_a_engine &a) {
 void adpcm_a_write(adpcm_a_engine &a, uint8_t address, uint8_t data) {
     if (address >= 0x30) return;
     a.regs[address] = data;
+    a.dirty = 1;
     if (address == 0x00) {
         for (int c = 0; c < 6; c++) {
             if (!((data >> c) & 1)) continue;
@@ -112,7 +113,9 @@ void adpcm_a_write(adpcm_a_engine &a, uint8_t address, uint8_t data) {
 
 void adpcm_a_clock(adpcm_a_engine &a, ymfm_interface &intf, adpcm_status &status,
                    int32_t &left, int32_t &right) {
-    if (a.div == 0) {
+    const bool tick = a.div == 0;
+    if (++a.div == 3) a.div = 0;
+    if (tick) {
         for (int c = 0; c < 6; c++) {
             adpcm_a_channel &ch = a.ch[c];
             if (!ch.playing) continue;
@@ -124,12 +127,17 @@ void adpcm_a_clock(adpcm_a_engine &a, ymfm_interface &intf, adpcm_status &status
             adpcm_a_decode(ch, intf);
         }
     }
-    if (++a.div == 3) a.div = 0;
-    for (const adpcm_a_channel &ch : a.ch) {
-        if (!ch.playing) continue;
-        left += (ch.acc * ch.gain_l) >> 13;
-        right += (ch.acc * ch.gain_r) >> 13;
+    if (tick || a.dirty) {
+        a.dirty = 0;
+        a.out_l = a.out_r = 0;
+        for (const adpcm_a_channel &ch : a.ch) {
+            if (!ch.playing) continue;
+            a.out_l += (ch.acc * ch.gain_l) >> 13;
+            a.out_r += (ch.acc * ch.gain_r) >> 13;
+        }
     }
+    left += a.out_l;
+    right += a.out_r;
 }
 
 void adpcm_b_reset(adpcm_b_engine &b) {

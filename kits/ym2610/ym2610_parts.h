@@ -88,6 +88,8 @@ struct adpcm_a_engine {
     adpcm_a_channel ch[6];
     uint8_t regs[0x30];
     uint32_t div;         // output counter modulo 3
+    int32_t out_l, out_r; // mix of the six channels, held between nibbles
+    uint8_t dirty;        // a register write changed the mix
 };
 
 struct adpcm_b_engine {
