@@ -28,7 +28,7 @@
 
 | Sprite attribute words: Y code = 512 - top display line, x << 7.
 	.macro	height top, tiles
-	.word	((512 - \top) << 7) | \tiles
+	.word	((512 - \top) << 7) + \tiles	| +, since | starts a comment
 	.endm
 	.equ	CHAINED, 0x0040
 
