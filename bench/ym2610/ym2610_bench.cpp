@@ -111,7 +111,7 @@ int main(int argc, char **argv) {
     }
     std::sort(rates.begin(), rates.end());
     const double median = rates[1];
-    std::printf("ym2610: %.0f frames/s, %.1f x real time (%.0f frames/s), median of 3 runs of %.0f s"
+    std::printf("ym2610: %.0f frames/s, %.1f x real time (%.0f frames/s), median of 3 runs of %.1f s"
                 " (checksum %lld)\n",
                 median, median / rate, rate, seconds, static_cast<long long>(checksum));
     return 0;

@@ -143,10 +143,11 @@ TEST(RenderEnvelope, DecayIsMonotoneAndTakesItsTime) {
 }
 
 TEST(RenderEnvelope, AttackRisesMonotonicallyInItsTime) {
-    // Attack: each update takes (attenuation + 1) x increment / 16 off the
-    // attenuation, rounded up. Rate 2R updates with increment 1 every
-    // 2^(12 - R/2 - 1) envelope clocks of 3 samples for even R/2 (pattern
-    // 0,1,0,1...), so full level comes after n updates of that recurrence.
+    // Attack: each step takes (attenuation + 1) / 16, rounded up, off the
+    // attenuation. At a rate r that is a multiple of 4 below 48 the envelope
+    // steps once every 2 x 2^(11 - r/4) envelope clocks of 3 samples
+    // (increments 0,1,0,1... at every 2^(11 - r/4)-th clock), and at rate 48
+    // at every clock; full level comes after the steps of that recurrence.
     int updates = 0;
     for (int att = 1023; att > 0; updates++) att -= (att + 1 + 15) / 16;
     for (int ar : {16, 20, 24}) {
