@@ -102,13 +102,14 @@ static void draw_sprites(int line, const uint32_t *pal, uint32_t *row) {
         }
         if (size == 0) continue;
 
-        int bottom = (top + (size < 32 ? size : 32) * 16 - 1) & 0x1FF;
-        bool on = top <= bottom ? (line >= top && line <= bottom) : (line >= top || line <= bottom);
-        if (!on) continue;
+        // The sprite covers lines top .. top + height - 1, wrapping past
+        // line 511; so the line is on it when its distance below the top,
+        // counted modulo 512, is less than the height.
+        int d = (line - top) & 0x1FF;
+        if (d >= (size < 32 ? size : 32) * 16) continue;
         if (++on_line > SPRITES_PER_LINE) break;
         if (x >= 320 && x <= 496) continue;
 
-        int d = (line - top) & 0x1FF;
         int n = d & 0xFF;
         bool lower = d & 0x100;
         if (lower) n ^= 0xFF;  // the lower half mirrors the upper half
