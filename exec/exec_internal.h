@@ -1,26 +1,35 @@
 // Executive internals shared by the state block, the dispatch loop, the
 // interpreter bridge, the verify replay, the reports and their tests.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include "exec/exec.h"
 #include "memory/memory.h"
 
 // ---- 68000 memory as the executive's own frames reach it ------------------
 // Same rule as a routine's access: bits 24-31 ignored, a word at an odd
 // address made at the even address below, the live page entry read at the
-// moment of the access, the bus slow path when it is null.
+// moment of the access, the bus slow path when it is null. Pages hold
+// big-endian words; the host loads them whole and swaps the bytes.
+
+static_assert(std::endian::native == std::endian::little, "word accesses swap bytes for a little-endian host");
 
 inline uint16_t exec_read16(uint32_t address) {
     const uint32_t e = address & 0xFFFFFE;
-    if (const uint8_t *p = page_read[e >> 16]) return uint16_t(p[e & 0xFFFF] << 8 | p[(e & 0xFFFF) + 1]);
+    if (const uint8_t *p = page_read[e >> 16]) {
+        uint16_t w;
+        std::memcpy(&w, p + (e & 0xFFFF), sizeof w);
+        return uint16_t(w << 8 | w >> 8);
+    }
     return bus_read16(e);
 }
 
 inline void exec_write16(uint32_t address, uint16_t value) {
     const uint32_t e = address & 0xFFFFFE;
     if (uint8_t *p = page_write[e >> 16]) {
-        p[e & 0xFFFF] = uint8_t(value >> 8);
-        p[(e & 0xFFFF) + 1] = uint8_t(value);
+        const uint16_t w = uint16_t(value << 8 | value >> 8);
+        std::memcpy(p + (e & 0xFFFF), &w, sizeof w);
         return;
     }
     bus_write16(e, value);
@@ -104,6 +113,11 @@ void interp_set_stopped();
 void verify_replay(recompiled_routine routine);
 extern uint64_t verify_blocks;
 extern uint64_t verify_mismatches;
+// Set while the replay runs the interpreter: its data callbacks then serve
+// reads from the native record and match writes against it (size in bytes).
+extern int32_t replay_active;
+uint32_t verify_log_read(uint32_t address, uint32_t size);
+void verify_log_write(uint32_t address, uint32_t size, uint32_t value);
 
 // ---- reports --------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The executive over the real memory map, with the test ROMs assembled from
 // game_prog.s and bios_prog.s, the test unit's entry table and logging
-// device stand-ins: the acknowledge register clears interrupt requests and
-// a write to 0x3C0000 lowers the run's deadline.
+// device stand-ins: the acknowledge register clears interrupt requests as
+// the video's does, and a write to 0x3C0000 lowers the run's deadline.
 #pragma once
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -48,7 +48,9 @@ protected:
         init_dispatch(rows, count, interp_only);
         on_video_write = [this](uint32_t address, uint16_t value) {
             if (address == 0x3C000C) {
-                irq_pending &= uint8_t(~value);
+                // As the video's register: bit 0 clears level 3, bit 2 level 1.
+                const uint8_t clear = uint8_t((value & 1) << 2 | (value & 2) | (value & 4) >> 2);
+                irq_pending &= uint8_t(~clear);
                 sync_interpreter_irq();
             } else if (address == 0x3C0000) {
                 cpu_stop_by(stop_at);

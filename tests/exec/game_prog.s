@@ -36,7 +36,7 @@ hop_end:
 | Level 1 handler, interpreted: acknowledges and returns.
 level1_handler:
         addq.l  #1,%d4
-        move.w  #1,0x3C000C
+        move.w  #4,0x3C000C
         rte
 
         .org    0x720
@@ -50,7 +50,7 @@ level2_handler:
 | Level 3 handler: acknowledges, keeps the mask at 3 and waits.
 level3_handler:
         addq.l  #1,%d7
-        move.w  #4,0x3C000C
+        move.w  #1,0x3C000C
 l3_wait:
         bra.s   l3_wait
 
