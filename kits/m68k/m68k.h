@@ -20,7 +20,8 @@
  *   bit 0 (M68K_STOP_STOPPED)  set by STOP, cleared when an interrupt is taken
  *   bit 1 (M68K_STOP_HALTED)   set only by the program; cleared only by it
  *   Nonzero: no instruction runs.  With bit 1 clear, an interrupt above the
- *   mask is still taken at the start of m68k_execute and ends the stop.
+ *   mask is still taken at the start of m68k_execute and ends the stop.  The
+ *   kit reads the word when m68k_execute begins; a STOP ends the call.
  *
  * m68k_execute(budget): takes a pending interrupt when its level is above the
  *   mask (level 7 also on a rise to 7 with the mask at 7), then runs whole
