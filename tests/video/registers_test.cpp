@@ -2,6 +2,7 @@
 // the display-position timer, the acknowledge register and auto-animation.
 #include "exec/exec.h"
 #include "main/main.h"
+#include "memory/memory.h"
 #include "tests/video/exec_observer.h"
 #include "video/video.h"
 #include "video/video_internal.h"
@@ -304,6 +305,26 @@ TEST_F(VideoRegisters, ResetRestoresPowerOnState) {
     EXPECT_EQ(timer_reload, 0u);
     EXPECT_EQ(get_timer_due(), INT64_MAX);
     EXPECT_EQ(irq_pending, 5) << "requests are not the video's to reset";
+}
+
+TEST_F(VideoRegisters, ByteAccessesThroughTheBus) {
+    // A byte write repeats the byte in both halves of the register word.
+    bus_write8(0x3C0007, 0x5A);
+    EXPECT_EQ(anim_speed, 0x5A);
+    EXPECT_EQ(video_mode, 0x50);
+    EXPECT_EQ(anim_disabled, 1);
+    bus_write8(0x3C0002, 0x12);
+    EXPECT_EQ(vram[0], 0x1212);
+    // Byte reads take the high byte at the even address, the low at the odd.
+    anim_counter = 6;
+    cpu_state.cycle_count = 768 * 3;
+    EXPECT_EQ(bus_read16(0x3C0006), 0x8186);
+    EXPECT_EQ(bus_read8(0x3C0006), 0x81);
+    EXPECT_EQ(bus_read8(0x3C0007), 0x86);
+    // The whole 128 KB block decodes to the registers.
+    bus_write16(0x3DFFF4, 0x0003);
+    EXPECT_EQ(vram_modulo, 3);
+    EXPECT_EQ(bus_read16(0x3DFFFC), 3);
 }
 
 }  // namespace
