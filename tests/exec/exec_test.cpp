@@ -328,6 +328,21 @@ TEST_F(Exec, UserModeStateCrossesTheBridgeUnchanged) {
     EXPECT_EQ(std::memcmp(&cpu_state, &before, sizeof cpu_state), 0);
 }
 
+TEST_F(Exec, HaltReadsAsStoppedAndGoesBackInAsStop) {
+    boot();
+    start_at(0x000400);
+    cpu_state_to_interpreter();
+    m68k_stop_word = M68K_STOP_HALTED;
+    cpu_state_from_interpreter();
+    EXPECT_EQ(cpu_state.stopped, 1);
+    cpu_state_to_interpreter();
+    EXPECT_EQ(m68k_stop_word, M68K_STOP_STOPPED);
+    cpu_state.stopped = 0;
+    cpu_state_to_interpreter();
+    EXPECT_EQ(m68k_stop_word, 0u);
+    cpu_state_from_interpreter();
+}
+
 TEST_F(Exec, InterpretedSwitchToUserMode) {
     boot();
     start_at(0x000B00);
