@@ -46,15 +46,17 @@ template <int S> inline uint32_t sign_extend(uint32_t v) {
     else return v;
 }
 
-// Bits set in a 16-bit value, without a library call on hosts that lack a
+// Bits set in a 16-bit value, by table: no library call on hosts that lack a
 // population-count instruction.
-inline int bits_set16(uint32_t v) {
-    v &= 0xFFFF;
-    v = v - ((v >> 1) & 0x5555);
-    v = (v & 0x3333) + ((v >> 2) & 0x3333);
-    v = (v + (v >> 4)) & 0x0F0F;
-    return (int)((v + (v >> 8)) & 0x1F);
-}
+struct bit_counts {
+    uint8_t n[256];
+    constexpr bit_counts() : n() {
+        for (int i = 0; i < 256; i++) n[i] = (uint8_t)((i & 1) + (i >= 2 ? n[i / 2] : 0));
+    }
+};
+inline constexpr bit_counts bit_count_table{};
+
+inline int bits_set16(uint32_t v) { return bit_count_table.n[v & 0xFF] + bit_count_table.n[(v >> 8) & 0xFF]; }
 
 inline uint32_t& dreg(int i) { return cpu.r[i]; }
 inline uint32_t& areg(int i) { return cpu.r[8 + i]; }
@@ -176,7 +178,7 @@ constexpr int ea_time(int m, int size) {
 }
 
 // A brief extension word: Xn.W or Xn.L plus an 8-bit displacement.
-inline uint32_t indexed(uint32_t base) {
+__attribute__((always_inline)) inline uint32_t indexed(uint32_t base) {
     uint32_t ext = fetch16();
     uint32_t xn = cpu.r[(ext >> 12) & 15];
     if (!(ext & 0x800)) xn = (uint32_t)(int32_t)(int16_t)xn;
@@ -223,11 +225,21 @@ template <int S> inline void flags_logic(uint32_t r) {
     cpu.c = 0;
 }
 
+// Carry and borrow out of the operation's size, taken from a 64-bit sum or
+// difference of the operands cut to that size.
+template <int S> inline uint32_t carry_of(uint32_t s, uint32_t d, uint32_t in) {
+    return (uint32_t)(((uint64_t)(d & size_mask<S>) + (s & size_mask<S>) + in) >> (8 * S));
+}
+
+template <int S> inline uint32_t borrow_of(uint32_t s, uint32_t d, uint32_t in) {
+    return (uint32_t)(((uint64_t)(d & size_mask<S>) - (s & size_mask<S>) - in) >> 63);
+}
+
 template <int S> inline uint32_t alu_add(uint32_t s, uint32_t d) {
     uint32_t r = d + s;
     set_nz<S>(r);
     cpu.v = ((s ^ r) & (d ^ r)) << top_shift<S>;
-    cpu.x = cpu.c = (((s & d) | (~r & (s | d))) << top_shift<S>) >> 31;
+    cpu.x = cpu.c = carry_of<S>(s, d, 0);
     return r & size_mask<S>;
 }
 
@@ -235,7 +247,7 @@ template <int S> inline uint32_t alu_sub(uint32_t s, uint32_t d) {
     uint32_t r = d - s;
     set_nz<S>(r);
     cpu.v = ((s ^ d) & (r ^ d)) << top_shift<S>;
-    cpu.x = cpu.c = (((s & ~d) | (r & ~d) | (s & r)) << top_shift<S>) >> 31;
+    cpu.x = cpu.c = borrow_of<S>(s, d, 0);
     return r & size_mask<S>;
 }
 
@@ -243,7 +255,7 @@ template <int S> inline void alu_cmp(uint32_t s, uint32_t d) {
     uint32_t r = d - s;
     set_nz<S>(r);
     cpu.v = ((s ^ d) & (r ^ d)) << top_shift<S>;
-    cpu.c = (((s & ~d) | (r & ~d) | (s & r)) << top_shift<S>) >> 31;
+    cpu.c = borrow_of<S>(s, d, 0);
 }
 
 // ADDX and SUBX: Z is only ever cleared.
@@ -252,7 +264,7 @@ template <int S> inline uint32_t alu_addx(uint32_t s, uint32_t d) {
     cpu.n = r << top_shift<S>;
     cpu.z |= r << top_shift<S>;
     cpu.v = ((s ^ r) & (d ^ r)) << top_shift<S>;
-    cpu.x = cpu.c = (((s & d) | (~r & (s | d))) << top_shift<S>) >> 31;
+    cpu.x = cpu.c = carry_of<S>(s, d, cpu.x);
     return r & size_mask<S>;
 }
 
@@ -261,7 +273,7 @@ template <int S> inline uint32_t alu_subx(uint32_t s, uint32_t d) {
     cpu.n = r << top_shift<S>;
     cpu.z |= r << top_shift<S>;
     cpu.v = ((s ^ d) & (r ^ d)) << top_shift<S>;
-    cpu.x = cpu.c = (((s & ~d) | (r & ~d) | (s & r)) << top_shift<S>) >> 31;
+    cpu.x = cpu.c = borrow_of<S>(s, d, cpu.x);
     return r & size_mask<S>;
 }
 

@@ -32,14 +32,13 @@ template <int CC, int M> void op_scc(uint32_t op) {
 // Table time 12 (condition true); 10 when the loop goes on, 14 when the
 // count runs out.
 template <int CC> void op_dbcc(uint32_t op) {
-    uint32_t base = cpu.pc;
     uint32_t d = (uint32_t)(int32_t)(int16_t)fetch16();
     if (condition<CC>()) return;
     int reg = op & 7;
     uint32_t count = (dreg(reg) - 1) & 0xFFFF;
     set_dreg<2>(reg, count);
     if (count != 0xFFFF) {
-        cpu.pc = base + d;
+        cpu.pc += d - 2;  // from the displacement word
         cpu.used -= 2;
     } else {
         cpu.used += 2;
@@ -56,10 +55,9 @@ template <int CC> void op_bcc8(uint32_t op) {
 
 // Table time 12 (not taken); 10 taken.
 template <int CC> void op_bcc16(uint32_t) {
-    uint32_t base = cpu.pc;
     uint32_t d = (uint32_t)(int32_t)(int16_t)fetch16();
     if (condition<CC>()) {
-        cpu.pc = base + d;
+        cpu.pc += d - 2;  // from the displacement word
         cpu.used -= 2;
     }
 }
