@@ -73,25 +73,67 @@ static unsigned read32(unsigned address) {
     return hi << 16 | exec_read16(address + 2);
 }
 
+// During a verify replay a long read is two word reads served from the
+// native record, high half first.
+static unsigned replay_read32(unsigned address) {
+    const unsigned hi = verify_log_read(address, 2);
+    return hi << 16 | verify_log_read((address + 2) & 0xFFFFFF, 2);
+}
+
 extern "C" {
 
-unsigned int m68k_read_memory_8(unsigned int address) { return read8(address); }
-unsigned int m68k_read_memory_16(unsigned int address) { return exec_read16(address); }
-unsigned int m68k_read_memory_32(unsigned int address) { return read32(address); }
+unsigned int m68k_read_memory_8(unsigned int address) {
+    if (replay_active) return verify_log_read(address, 1);
+    return read8(address);
+}
+unsigned int m68k_read_memory_16(unsigned int address) {
+    if (replay_active) return verify_log_read(address, 2);
+    return exec_read16(address);
+}
+unsigned int m68k_read_memory_32(unsigned int address) {
+    if (replay_active) return replay_read32(address);
+    return read32(address);
+}
 
-void m68k_write_memory_8(unsigned int address, unsigned int value) { write8(address, value); }
-void m68k_write_memory_16(unsigned int address, unsigned int value) { exec_write16(address, uint16_t(value)); }
+void m68k_write_memory_8(unsigned int address, unsigned int value) {
+    if (replay_active) return verify_log_write(address, 1, value);
+    write8(address, value);
+}
+void m68k_write_memory_16(unsigned int address, unsigned int value) {
+    if (replay_active) return verify_log_write(address, 2, value);
+    exec_write16(address, uint16_t(value));
+}
 void m68k_write_memory_32(unsigned int address, unsigned int value) {
+    if (replay_active) {
+        verify_log_write(address, 2, value >> 16);
+        verify_log_write(address + 2, 2, value & 0xFFFF);
+        return;
+    }
     exec_write16(address, uint16_t(value >> 16));
     exec_write16(address + 2, uint16_t(value));
 }
 
-unsigned int m68k_read_immediate_16(unsigned int address) { return exec_read16(address); }
-unsigned int m68k_read_immediate_32(unsigned int address) { return read32(address); }
+unsigned int m68k_read_immediate_16(unsigned int address) {
+    if (replay_active) return peek16(address);
+    return exec_read16(address);
+}
+unsigned int m68k_read_immediate_32(unsigned int address) {
+    if (replay_active) return unsigned(peek16(address)) << 16 | peek16(address + 2);
+    return read32(address);
+}
 
-unsigned int m68k_read_pcrelative_8(unsigned int address) { return read8(address); }
-unsigned int m68k_read_pcrelative_16(unsigned int address) { return exec_read16(address); }
-unsigned int m68k_read_pcrelative_32(unsigned int address) { return read32(address); }
+unsigned int m68k_read_pcrelative_8(unsigned int address) {
+    if (replay_active) return verify_log_read(address, 1);
+    return read8(address);
+}
+unsigned int m68k_read_pcrelative_16(unsigned int address) {
+    if (replay_active) return verify_log_read(address, 2);
+    return exec_read16(address);
+}
+unsigned int m68k_read_pcrelative_32(unsigned int address) {
+    if (replay_active) return replay_read32(address);
+    return read32(address);
+}
 
 // The reports' disassembly reads memory only, never a device: a device read
 // can have side effects (a sound-reply read runs the sound processor), and

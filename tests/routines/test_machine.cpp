@@ -42,6 +42,20 @@ void ram_write32(uint32_t address, uint32_t value) {
     ram_write16(address + 2, value);
 }
 
+void test_start(const routine_entry *table, uint64_t count, int interpreter_only) {
+    init_dispatch(table, count, interpreter_only);
+    irq_pending = 0;
+    cpu_reset();
+}
+
+bool test_run_to_stop(int64_t slice, int64_t limit) {
+    while (!cpu_state.stopped) {
+        if (cpu_state.cycle_count >= limit) return false;
+        cpu_run_until(cpu_state.cycle_count + slice);
+    }
+    return true;
+}
+
 uint32_t test_sr_image() {
     return (uint32_t)cpu_state.flag_t << 15 | (uint32_t)cpu_state.flag_s << 13 | (uint32_t)cpu_state.int_mask << 8 |
            (uint32_t)cpu_state.flag_x << 4 | (uint32_t)cpu_state.flag_n << 3 | (uint32_t)cpu_state.flag_z << 2 |

@@ -1,0 +1,19 @@
+// Entry table of the broken units.
+#include "exec/exec.h"
+
+void broken_000400();
+void broken_00040A();
+void broken_000412();
+void broken_00041C();
+void broken_000424();
+void broken_000430();
+void broken_000448();
+
+extern const routine_entry broken_entry_table[];
+extern const uint64_t broken_entry_count;
+
+const routine_entry broken_entry_table[] = {
+    {0x000400, broken_000400}, {0x00040A, broken_00040A}, {0x000412, broken_000412}, {0x00041C, broken_00041C},
+    {0x000424, broken_000424}, {0x000430, broken_000430}, {0x000448, broken_000448}, {0x00044A, broken_000448},
+};
+const uint64_t broken_entry_count = sizeof broken_entry_table / sizeof broken_entry_table[0];
