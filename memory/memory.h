@@ -11,10 +11,10 @@ extern uint8_t *page_read[256];
 extern uint8_t *page_write[256];
 
 struct map_config {
-    const uint8_t *program_rom;  // 68000 byte order
+    const uint8_t *program_rom_image;  // 68000 byte order
     uint64_t program_rom_size;   // bytes, a nonzero multiple of 65,536
     const uint8_t *system_rom;   // 68000 byte order, 128 KB used
-    int32_t backup_ram_present;
+    int32_t backup_present;
 };
 
 void map_init(const map_config *config);

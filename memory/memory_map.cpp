@@ -21,7 +21,7 @@ uint8_t vector_page[0x10000];
 // pointer reaches past the end of a short or odd-sized image.
 static uint64_t rom_pages_bytes() { return map_settings.program_rom_size & ~uint64_t(0xFFFF); }
 
-static uint8_t *rom_at(uint64_t offset) { return const_cast<uint8_t *>(map_settings.program_rom) + offset; }
+static uint8_t *rom_at(uint64_t offset) { return const_cast<uint8_t *>(map_settings.program_rom_image) + offset; }
 
 static void lock_backup_ram_pages() {
     uint8_t **w = write_map();
@@ -54,11 +54,11 @@ void map_init(const map_config *config) {
     }
     uint8_t *sys = const_cast<uint8_t *>(map_settings.system_rom);
     for (int i = 0xC0; i <= 0xCF; i++) page_read[i] = sys + ((i & 1) ? 0x10000 : 0);
-    if (map_settings.backup_ram_present)
+    if (map_settings.backup_present)
         for (int i = 0xD0; i <= 0xDF; i++) page_read[i] = backup_ram;
 
     if (size != 0)
-        std::memcpy(vector_page, map_settings.program_rom, 0x10000);
+        std::memcpy(vector_page, map_settings.program_rom_image, 0x10000);
     else
         std::memset(vector_page, 0xFF, sizeof vector_page);
     std::memcpy(vector_page, map_settings.system_rom, 128);
@@ -86,7 +86,7 @@ void select_vector_page(int system) {
 }
 
 void set_backup_ram_lock(int locked) {
-    if (map_settings.backup_ram_present && !locked) {
+    if (map_settings.backup_present && !locked) {
         uint8_t **w = write_map();
         for (int i = 0xD0; i <= 0xDF; i++) w[i] = backup_ram;
     } else {
