@@ -11,6 +11,8 @@
 
 extern const routine_entry broken_entry_table[];
 extern const uint64_t broken_entry_count;
+extern const routine_entry bench_entry_table[];
+extern const uint64_t bench_entry_count;
 
 namespace {
 
@@ -193,6 +195,24 @@ TEST(VerifyPrograms, UnitsAgreeWithTheInterpreterAndTheirResultStands) {
         EXPECT_EQ(verified.state.instruction_count, plain.state.instruction_count) << p.name;
         EXPECT_TRUE(verified.ram == plain.ram) << p.name;
     }
+}
+
+TEST(VerifyPrograms, BenchmarkUnitAgreesAcrossItsDeadlineExits) {
+    // The benchmark's routine keeps registers in host locals; its first few
+    // hundred thousand clocks in short runs leave it at many loop heads.
+    test_machine_reset();
+    ASSERT_TRUE(test_load_program(std::string(VERIFY_TEST_PROGRAMS) + "/bench_workload.bin"));
+    test_start(bench_entry_table, bench_entry_count, 0);
+    set_verify_mode(1);
+    verify_mismatches = 0;
+    verify_blocks = 0;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 300; i++) cpu_run_until(cpu_state.cycle_count + 997);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    set_verify_mode(0);
+    EXPECT_EQ(verify_mismatches, 0u);
+    EXPECT_GE(verify_blocks, 300u);
+    EXPECT_GT(cpu_state.instruction_count, 40000u);
 }
 
 }  // namespace
