@@ -3,6 +3,7 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include "main/input_script.h"
 #include "main/main.h"
 
 struct routine_entry;
@@ -87,13 +88,6 @@ struct rom_set {
 
 // 0 with every image in hand, or 1 after printing why.
 int load_rom_set(const run_options *options, const game_descriptor *game, rom_set *set);
-
-// ---- Scripted input -------------------------------------------------------
-
-// Reads the --input file; 0, or -1 after printing its own error line.
-int input_script_load(const char *path);
-// ORs the presses that the script holds for this frame into state.
-void input_script_merge(int64_t frame, input_state *state);
 
 // ---- Frame loop -------------------------------------------------------------
 

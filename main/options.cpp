@@ -120,18 +120,37 @@ int parse_options(int argc, char **argv, run_options *options) {
     return 0;
 }
 
+namespace {
+
+// The fields of "%d-%d-%dT%d:%d:%d", each read as strtoll reads it (leading
+// white space, a sign, any number of digits), so that an oversized field
+// saturates instead of wrapping into range. Returns how many were read.
+int read_rtc_fields(const char *text, long long value[6]) {
+    static const char separator[5] = {'-', '-', 'T', ':', ':'};
+    const char *p = text;
+    for (int i = 0; i < 6; i++) {
+        char *end;
+        value[i] = std::strtoll(p, &end, 10);
+        if (end == p) return i;
+        p = end;
+        if (i < 5 && *p++ != separator[i]) return i + 1;
+    }
+    return 6;
+}
+
+}  // namespace
+
 int parse_rtc(const char *text, rtc_time *out) {
-    rtc_time t{};
-    int fields = std::sscanf(text, "%d-%d-%dT%d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                             &t.second);
+    long long v[6];
+    int fields = read_rtc_fields(text, v);
     // Unsigned differences make every negative value fail its range.
-    bool ok = fields == 6 && (unsigned)t.year - 1970u <= 2099u - 1970u && (unsigned)t.month - 1u <= 11u &&
-              (unsigned)t.day - 1u <= 30u && (unsigned)t.hour <= 23u && (unsigned)t.minute <= 59u &&
-              (unsigned)t.second <= 59u;
+    bool ok = fields == 6 && (unsigned long long)v[0] - 1970u <= 2099u - 1970u &&
+              (unsigned long long)v[1] - 1u <= 11u && (unsigned long long)v[2] - 1u <= 30u &&
+              (unsigned long long)v[3] <= 23u && (unsigned long long)v[4] <= 59u && (unsigned long long)v[5] <= 59u;
     if (!ok) {
         std::fprintf(stderr, "error: --rtc wants YYYY-MM-DDTHH:MM:SS\n");
         return -1;
     }
-    *out = t;
+    *out = rtc_time{(int)v[0], (int)v[1], (int)v[2], (int)v[3], (int)v[4], (int)v[5]};
     return 0;
 }
