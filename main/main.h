@@ -48,6 +48,9 @@ struct input_state {
     uint8_t bytes[INPUT_BYTES];
 };
 
+// The game this build runs.
+extern const game_descriptor vantreel_game;
+
 // Clock at which the current frame began; read by the video line counter.
 extern int64_t frame_start_clock;
 

@@ -17,19 +17,6 @@
 
 namespace {
 
-// The files that the ROM set tool writes, under the sizes it gives them.
-const game_descriptor test_game = {
-    "iotest",
-    "I/O test",
-    0x500000,
-    {{"game-p1.rom", 0, 0, 0x100000, 1}, {"game-p2.rom", 0, 0x100000, 0x400000, 1}},
-    0x2800000,
-    {{"game-c1.rom", "game-c2.rom"}, {"game-c3.rom", "game-c4.rom"}, {"game-c5.rom", "game-c6.rom"}},
-    "game-s1.rom",
-    "game-m1.rom",
-    {"game-v1.rom", "game-v2.rom", "game-v3.rom", "game-v4.rom"},
-};
-
 constexpr int64_t frame_clocks = 202752;
 
 struct machine_run {
@@ -69,7 +56,7 @@ machine_run run_machine(std::vector<std::string> args) {
         std::vector<char *> argv;
         for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        int status = runtime_main((int)args.size(), argv.data(), &test_game, nullptr, 0);
+        int status = runtime_main((int)args.size(), argv.data(), &vantreel_game, nullptr, 0);
         std::fflush(stderr);
         if (status == 0) {
             FILE *out = std::fopen(ram_path.c_str(), "wb");

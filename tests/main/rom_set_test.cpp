@@ -35,7 +35,7 @@ struct RomSet : testing::Test {
     int load() {
         release();
         testing::internal::CaptureStderr();
-        int status = load_rom_set(&options, &vantreel, &set);
+        int status = load_rom_set(&options, &vantreel_game, &set);
         err = testing::internal::GetCapturedStderr();
         return status;
     }
@@ -166,7 +166,7 @@ TEST_F(RomSet, WithoutASystemFolderEverythingComesFromTheGameFolder) {
     ASSERT_EQ(parse_options(3, argv, &parsed), 0);
     std::filesystem::remove_all(dir.path / "system");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load_rom_set(&parsed, &vantreel, &set), 0);
+    EXPECT_EQ(load_rom_set(&parsed, &vantreel_game, &set), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

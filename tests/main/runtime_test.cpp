@@ -21,7 +21,7 @@ run_result run(std::vector<std::string> args, const routine_entry *entries = nul
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
-    int status = runtime_main((int)args.size(), argv.data(), &vantreel, entries, count);
+    int status = runtime_main((int)args.size(), argv.data(), &vantreel_game, entries, count);
     return {status, testing::internal::GetCapturedStderr()};
 }
 

@@ -8,7 +8,6 @@
 #include "main/main_internal.h"
 
 // The descriptor that main() passes, with this build's values.
-extern const game_descriptor vantreel;
 
 // A fresh folder under the system's temporary folder, removed on destruction.
 struct scratch_dir {
