@@ -2,9 +2,12 @@
 // the helper stands for, over edge values and seeded random operands: the
 // result and all five condition codes must agree.
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
+#include <cstring>
 #include <vector>
 #include "m68k.h"
+#include "memory/memory.h"
 #include "routines/routines.h"
 #include "tests/routines/test_machine.h"
 
@@ -203,6 +206,122 @@ TEST_F(HelperVsKit, ShiftLeftArithmetic) {
         outcome native{alu_asl32_8(value), ccr_of_state()};
         ASSERT_EQ(native, kit) << "ASL.L #8 of " << std::hex << value;
     }
+}
+
+// ---- memory and stack helpers against the kit's moves, pushes and pops ----
+// Both run on diverted page tables, so that every access is recorded with its
+// size, address and value; the kit's own instruction fetches are left out.
+
+struct traffic {
+    std::vector<access_record> records;
+    uint32_t d0, a7, pc;
+    std::vector<uint8_t> ram;
+};
+
+bool same(const access_record &a, const access_record &b) {
+    return a.is_write == b.is_write && a.size == b.size && a.address == b.address && a.value == b.value;
+}
+
+std::ostream &operator<<(std::ostream &os, const traffic &t) {
+    for (const access_record &r : t.records)
+        os << (r.is_write ? " W" : " R") << std::dec << r.size * 8 << " $" << std::hex << r.address << "=" << r.value;
+    return os << std::dec;
+}
+
+// Work RAM as each run starts: the same random bytes, turned by the seed.
+void fill_ram(uint32_t seed) {
+    static std::vector<uint8_t> image;
+    if (image.empty()) {
+        std::mt19937 rng(99);
+        image.resize(sizeof test_ram);
+        for (uint8_t &b : image) b = (uint8_t)rng();
+    }
+    std::memcpy(test_ram, image.data(), sizeof test_ram);
+    for (size_t i = 0; i < sizeof test_ram; i += 64) test_ram[i] ^= (uint8_t)seed;
+}
+
+traffic finish(uint32_t d0, uint32_t a7, uint32_t pc) {
+    const access_record *log;
+    uint64_t n = restore_pages(&log);
+    traffic t{{}, d0, a7, pc, std::vector<uint8_t>(test_ram, test_ram + sizeof test_ram)};
+    for (uint64_t i = 0; i < n; i++)
+        if (log[i].address < code_at || log[i].address >= code_at + 16) t.records.push_back(log[i]);
+    return t;
+}
+
+traffic kit_traffic(uint16_t opcode, uint32_t a0, uint32_t d0, uint32_t a7, uint32_t seed) {
+    fill_ram(seed);
+    test_rom[code_at] = (uint8_t)(opcode >> 8);
+    test_rom[code_at + 1] = (uint8_t)opcode;
+    m68k_set_reg(M68K_REG_SR, 0x2700);
+    m68k_set_reg(M68K_REG_D0, d0);
+    m68k_set_reg(M68K_REG_A0, a0);
+    m68k_set_reg(M68K_REG_A7, a7);
+    m68k_set_reg(M68K_REG_PC, code_at);
+    divert_pages();
+    m68k_execute(1);
+    return finish(m68k_get_reg(nullptr, M68K_REG_D0), m68k_get_reg(nullptr, M68K_REG_A7),
+                  m68k_get_reg(nullptr, M68K_REG_PC));
+}
+
+traffic helper_traffic(const std::function<uint32_t(uint32_t a0, uint32_t d0)> &op, uint32_t a0, uint32_t d0,
+                       uint32_t a7, uint32_t seed) {
+    fill_ram(seed);
+    cpu_state.a[7] = a7;
+    cpu_state.pc = code_at + 2;
+    divert_pages();
+    uint32_t r = op(a0, d0);
+    return finish(r, cpu_state.a[7], cpu_state.pc);
+}
+
+TEST_F(HelperVsKit, MemoryAndStackTraffic) {
+    const struct {
+        const char *name;
+        uint16_t opcode;
+        std::function<uint32_t(uint32_t, uint32_t)> op;  // returns the new D0
+    } cases[] = {
+        {"MOVE.B (A0),D0", 0x1010, [](uint32_t a, uint32_t d) { return merge(d, mem_read8(a), 8); }},
+        {"MOVE.W (A0),D0", 0x3010, [](uint32_t a, uint32_t d) { return merge(d, mem_read16(a), 16); }},
+        {"MOVE.L (A0),D0", 0x2010, [](uint32_t a, uint32_t) { return mem_read32(a); }},
+        {"MOVE.B D0,(A0)", 0x1080, [](uint32_t a, uint32_t d) { return mem_write8(a, d & 0xFF), d; }},
+        {"MOVE.W D0,(A0)", 0x3080, [](uint32_t a, uint32_t d) { return mem_write16(a, d & 0xFFFF), d; }},
+        {"MOVE.L D0,(A0)", 0x2080, [](uint32_t a, uint32_t d) { return mem_write32(a, d), d; }},
+        {"PEA (A0)", 0x4850, [](uint32_t a, uint32_t d) { return stack_push32(a), d; }},
+        {"RTS", 0x4E75, [](uint32_t, uint32_t d) { return cpu_state.pc = stack_pop32(), d; }},
+    };
+    // Addresses in work RAM and its mirrors, at page ends, in ROM, where
+    // nothing answers, with bits 24-31 set and at odd addresses; none in the
+    // device range 0x200000-0x7FFFFF, whose writes would change the map.
+    std::vector<uint32_t> addresses = {0x100000, 0x100001, 0x10FFFE, 0x10FFFF, 0x1FFFFE, 0x0FFFFE,
+                                       0xFFFFFE, 0xFFFFFF, 0x800000, 0xD00000, 0xFF100010, 0x2010FFFD};
+    std::mt19937 rng(777);
+    for (int i = 0; i < 400; i++) {
+        uint32_t a = rng();
+        if (i % 2) a = (a & 0xFF00FFFF) | ((0x10 + (rng() & 0xF)) << 16);  // mostly work RAM
+        const uint32_t page = (a >> 16) & 0xFF;
+        if (page >= 0x20 && page < 0x80) a ^= 0x00800000;
+        addresses.push_back(a);
+    }
+    for (const auto &c : cases)
+        for (size_t i = 0; i < addresses.size(); i++) {
+            const uint32_t a = addresses[i], d0 = rng(), seed = (uint32_t)i;
+            // The stack cases use the address as A7.
+            const bool stack = c.opcode == 0x4850 || c.opcode == 0x4E75;
+            const uint32_t a7 = stack ? a : 0x10F000;
+            traffic kit = kit_traffic(c.opcode, a, d0, a7, seed);
+            traffic native = helper_traffic(c.op, a, d0, a7, seed);
+            ASSERT_EQ(native.records.size(), kit.records.size()) << c.name << " at " << std::hex << a << "\n native"
+                                                                 << native << "\n kit   " << kit;
+            for (size_t k = 0; k < kit.records.size(); k++)
+                ASSERT_TRUE(same(native.records[k], kit.records[k])) << c.name << " at " << std::hex << a << "\n native"
+                                                             << native << "\n kit   " << kit;
+            ASSERT_EQ(native.d0, kit.d0) << c.name << " at " << std::hex << a;
+            ASSERT_EQ(native.a7, kit.a7) << c.name << " at " << std::hex << a;
+            if (c.opcode == 0x4E75) {
+                ASSERT_EQ(native.pc, kit.pc) << c.name << " at " << std::hex << a;
+            }
+            ASSERT_TRUE(native.ram == kit.ram) << c.name << " at " << std::hex << a;
+        }
 }
 
 }  // namespace
