@@ -69,7 +69,7 @@ run_result best_of(int interpreter_only, int runs) {
 int main(int argc, char **argv) {
     if (!load(argc > 1 ? argv[1] : BENCH_PROGRAM)) return 1;
     const run_result kit = best_of(1, 3);
-    const run_result native = best_of(0, 5);
+    const run_result native = best_of(0, 9);
     if (std::memcmp(kit.state.r, native.state.r, sizeof kit.state.r) != 0 || kit.ram != native.ram) {
         std::fprintf(stderr, "error: the interpreter and the routines left different results\n");
         return 1;
