@@ -6,7 +6,7 @@
 
 // Row h keeps the first h + 1 positions of 8, 4, 12, 2, 14, 6, 10, 0, 9, 3,
 // 15, 7, 13, 1, 11, 5, so that a shrunk tile drops pixels evenly.
-const uint8_t hshrink_mask[16][16] = {
+constexpr uint8_t hshrink_mask[16][16] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
@@ -32,14 +32,11 @@ struct shrink_sources {
 };
 
 static constexpr shrink_sources build_shrink_sources() {
-    constexpr uint8_t order[16] = {8, 4, 12, 2, 14, 6, 10, 0, 9, 3, 15, 7, 13, 1, 11, 5};
     shrink_sources s{};
     for (int h = 0; h < 16; h++) {
-        bool kept[16] = {};
-        for (int i = 0; i <= h; i++) kept[order[i]] = true;
         int n = 0;
         for (int k = 0; k < 16; k++)
-            if (kept[k]) {
+            if (hshrink_mask[h][k]) {
                 s.pixel[0][h][n] = (uint8_t)k;
                 s.pixel[1][h][n] = (uint8_t)(15 - k);
                 n++;
@@ -81,6 +78,8 @@ static inline void draw_full(uint32_t *__restrict out, const uint8_t *__restrict
 }
 
 static void draw_sprites(int line, const uint32_t *pal, uint32_t *row) {
+    // The counts outlive the stores at shutdown; no store, nothing to draw.
+    if (!sprite_tiles) return;
     const uint16_t *shrink_words = vram + 0x8000;
     const uint16_t *height_words = vram + 0x8200;
     const uint16_t *x_words = vram + 0x8400;
@@ -166,11 +165,12 @@ static void draw_fix(int line, const uint32_t *pal, uint32_t *row) {
     uint64_t count;
     if (fix_source_system) {
         set = fix_tiles_system;
-        count = set ? 4096 : 0;
+        count = 4096;
     } else {
         set = fix_tiles_game;
         count = fix_game_tile_count;
     }
+    if (!set) return;  // before conversion or after the stores are freed
     const uint16_t *map = vram + 0x7000 + (line >> 3);
     int tile_row = line & 7;
     for (int c = 0; c < 40; c++) {

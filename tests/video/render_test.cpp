@@ -244,9 +244,15 @@ TEST_F(Render, HorizontalShrinkKeepsTheMaskedPositions) {
             expect_row(0, columns(200, 1, shown));
         }
     }
-    EXPECT_EQ(hshrink_mask[0][8], 1);
-    EXPECT_EQ(hshrink_mask[1][4], 1);
-    EXPECT_EQ(hshrink_mask[15][5], 1);
+}
+
+TEST(HshrinkMask, EachRowAddsTheNextPositionOfTheSpreadOrder) {
+    const int order[16] = {8, 4, 12, 2, 14, 6, 10, 0, 9, 3, 15, 7, 13, 1, 11, 5};
+    uint8_t want[16] = {};
+    for (int h = 0; h < 16; h++) {
+        want[order[h]] = 1;
+        for (int k = 0; k < 16; k++) EXPECT_EQ(hshrink_mask[h][k], want[k]) << "h " << h << " k " << k;
+    }
 }
 
 TEST_F(Render, ShrinkZeroDrawsPixelEightOrSeven) {
@@ -469,6 +475,22 @@ TEST_F(Render, FixSetSelection) {
     fix_select(0);
     draw(0);
     EXPECT_EQ(row[0], BACKDROP[0]);
+}
+
+TEST_F(Render, FreedStoresDrawNothing) {
+    // The counts stay after the stores are freed; drawing then must not
+    // reach the freed stores.
+    sprite(0, 0, 16, 1);
+    tile(0, 0, TILE_SOLID, 1);
+    vram[0x7000 + 2] = (uint16_t)(2 << 12 | 0);
+    vram[0x7000 + 32 + 2] = (uint16_t)(2 << 12 | FIX_COLUMN);
+    gfx_free();
+    ASSERT_GT(sprite_tile_count, 0u);
+    ASSERT_GT(fix_game_tile_count, 0u);
+    for (int system : {1, 0}) {
+        fix_select(system);
+        expect_row(0, {});
+    }
 }
 
 TEST_F(Render, PaletteBankSwitchBetweenRows) {
