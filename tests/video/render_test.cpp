@@ -6,7 +6,9 @@
 #include "video/video.h"
 #include "video/video_internal.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -511,6 +513,120 @@ TEST_F(Render, PaletteBankSwitchBetweenRows) {
     palette_select_bank(0);
     draw(3);
     EXPECT_EQ(row[0], colour(1, 5, 0));
+}
+
+// The sprite walk and fix layer written out step by step as the machine
+// defines them (bottom line, per-position mask walk with a wrapping pixel
+// position), against the renderer on random video RAM.
+void reference_line(int y, uint32_t *row) {
+    const uint32_t *pal = palette_argb[palette_bank];
+    const int L = y + 16;
+    for (int i = 0; i < 320; i++) row[i] = pal[4095];
+    int x = 0, size = 0, Y = 0, v = 0, h = 0, count = 0;
+    for (int j = 0; j < 381; j++) {
+        uint16_t shrink = vram[0x8000 + j], height = vram[0x8200 + j];
+        int prev_h = h;
+        h = (shrink >> 8) & 0xF;
+        if (height & 0x40) {
+            x = (x + prev_h + 1) & 0x1FF;
+        } else {
+            x = vram[0x8400 + j] >> 7;
+            v = shrink & 0xFF;
+            size = height & 0x3F;
+            Y = 512 - (height >> 7);
+        }
+        if (size == 0) continue;
+        int bottom = (Y + std::min(size, 32) * 16 - 1) & 0x1FF;
+        bool on = Y <= bottom ? (Y <= L && L <= bottom) : (L >= Y || L <= bottom);
+        if (!on) continue;
+        if (++count > 96) break;
+        if (x >= 320 && x <= 496) continue;
+        int d = (L - Y) & 0x1FF, n = d & 0xFF;
+        bool lower = d & 0x100;
+        if (lower) n ^= 0xFF;
+        if (size > 32) {
+            int p = 2 * (v + 1), m = n % p;
+            if (m > v) {
+                n = p - 1 - m;
+                lower = !lower;
+            } else {
+                n = m;
+            }
+        }
+        uint8_t e = zoom_table[v * 256 + n];
+        int t = e >> 4, r = e & 0xF;
+        if (lower) {
+            t ^= 0x1F;
+            r ^= 0xF;
+        }
+        uint16_t w0 = vram[64 * j + 2 * t], w1 = vram[64 * j + 2 * t + 1];
+        uint32_t number = w0 | (((uint32_t)w1 << 12) & 0xF0000);
+        if (w1 & 8)
+            number = (number & ~7u) | (anim_counter & 7);
+        else if (w1 & 4)
+            number = (number & ~3u) | (anim_counter & 3);
+        if (w1 & 2) r ^= 0xF;
+        number &= sprite_tile_mask;
+        if (number >= sprite_tile_count) continue;
+        int px = x;
+        for (int k = 0; k < 16; k++) {
+            if (!hshrink_mask[h][k]) continue;
+            uint8_t pixel = sprite_tiles[number * 256 + r * 16 + ((w1 & 1) ? 15 - k : k)];
+            if (px <= 319 && pixel) row[px] = pal[(w1 >> 8) * 16 + pixel];
+            px = (px + 1) & 0x1FF;
+        }
+    }
+    const uint8_t *set = fix_source_system ? fix_tiles_system : fix_tiles_game;
+    uint64_t fix_count = fix_source_system ? 4096 : fix_game_tile_count;
+    for (int c = 0; c < 40; c++) {
+        uint16_t entry = vram[0x7000 + 32 * c + (L >> 3)];
+        if ((entry & 0xFFFu) >= fix_count) continue;
+        for (int p = 0; p < 8; p++) {
+            uint8_t pixel = set[(entry & 0xFFF) * 64 + (L & 7) * 8 + p];
+            if (pixel) row[8 * c + p] = pal[(entry >> 12) * 16 + pixel];
+        }
+    }
+}
+
+TEST(RenderReference, RandomScenesMatchTheStepByStepWalk) {
+    std::mt19937 rng(99);
+    for (int scene = 0; scene < 24; scene++) {
+        // Tile counts that are and are not powers of two, fix sets of both kinds.
+        const uint32_t tiles = 1 + rng() % 300;
+        std::vector<uint8_t> sprites(tiles * 128 + rng() % 128), game_fix(rng() % 4000), system_fix(131072),
+            zoom(65536);
+        for (auto &b : sprites) b = (uint8_t)rng();
+        for (auto &b : game_fix) b = (uint8_t)rng();
+        for (auto &b : system_fix) b = (uint8_t)rng();
+        for (auto &b : zoom) b = (uint8_t)rng();
+        gfx_init(sprites.data(), sprites.size(), game_fix.data(), game_fix.size(), system_fix.data(), zoom.data());
+        video_reset();
+        for (int b = 0; b < 2; b++)
+            for (int i = 0; i < 4096; i++) palette_argb[b][i] = 0xFF000000u | (uint32_t)rng();
+        palette_select_bank((int)(rng() & 1));
+        fix_select((int)(rng() & 1));
+        anim_counter = (uint8_t)rng();
+        for (int i = 0; i < 0x8000; i++) vram[i] = (uint16_t)rng();
+        // Sparse scenes stay below the line limit, busy ones reach it.
+        const unsigned off_in_16 = scene % 4 == 0 ? 1 : 13;
+        for (int j = 0; j < 381; j++) {
+            uint16_t height = (uint16_t)rng();
+            if (rng() % 16 < off_in_16) height &= (uint16_t)~0x3F;
+            if (rng() % 2) height = (uint16_t)((height & ~0x3F) | (rng() % 3 ? rng() % 9 : height & 0x3F));
+            vram[0x8000 + j] = (uint16_t)rng();
+            vram[0x8200 + j] = height;
+            vram[0x8400 + j] = (uint16_t)rng();
+        }
+        uint32_t got[320], want[320];
+        for (int y = 0; y < 224; y++) {
+            render_line(y, got);
+            reference_line(y, want);
+            for (int x = 0; x < 320; x++) ASSERT_EQ(got[x], want[x]) << "scene " << scene << " row " << y << " x " << x;
+        }
+        gfx_free();
+    }
+    palette_select_bank(0);
+    fix_select(1);
 }
 
 }  // namespace
