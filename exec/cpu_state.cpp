@@ -38,18 +38,8 @@ static void swap_stacks() {
 }
 
 void cpu_set_sr(uint16_t sr) {
-    const uint8_t s = (sr >> 13) & 1;
-    if (s != cpu_state.flag_s) {
-        cpu_state.flag_s = s;
-        swap_stacks();
-    }
-    cpu_state.flag_t = (sr >> 15) & 1;
-    cpu_state.int_mask = (sr >> 8) & 7;
-    cpu_state.flag_c = sr & 1;
-    cpu_state.flag_x = (sr >> 4) & 1;
-    cpu_state.flag_n = (sr >> 3) & 1;
-    cpu_state.flag_z = (sr >> 2) & 1;
-    cpu_state.flag_v = (sr >> 1) & 1;
+    if (((sr >> 13) & 1) != cpu_state.flag_s) swap_stacks();
+    store_sr_bytes(sr);
 }
 
 // The six-byte short frame: the PC (high word at A7 - 4 first, then the low

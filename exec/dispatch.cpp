@@ -31,7 +31,7 @@ constexpr uint32_t bios_bit_base = dispatch_low_slots + dispatch_bank_slots;
 constexpr int64_t interpreter_slice = 100000;
 
 // Slot of a row address (cut to 24 bits and folded), with its miss bit.
-dispatch_slot *slot_of_address(uint32_t a, uint32_t *bit) {
+[[gnu::always_inline]] inline dispatch_slot *slot_of_address(uint32_t a, uint32_t *bit) {
     if (a <= 0x0FFFFF) {
         *bit = a / 2;
         return &dispatch_low[a / 2];
@@ -49,7 +49,7 @@ dispatch_slot *slot_of_address(uint32_t a, uint32_t *bit) {
 
 // Slot of a running PC: odd PCs have none, and the bank window has none
 // while a bank other than 0 is selected (the routines were made from bank 0).
-dispatch_slot *slot_of_pc(uint32_t p, uint32_t *bit) {
+[[gnu::always_inline]] inline dispatch_slot *slot_of_pc(uint32_t p, uint32_t *bit) {
     if (p & 1) return nullptr;
     if (p >= 0x200000 && p <= 0x2FFFFF) {
         if (current_bank() != 0) return nullptr;
@@ -57,6 +57,15 @@ dispatch_slot *slot_of_pc(uint32_t p, uint32_t *bit) {
         return &dispatch_bank[(p - 0x200000) / 2];
     }
     return slot_of_address(p & 0xFFFFFE, bit);
+}
+
+// Marks the slot's bit and lists pc, once per slot, while the list has room.
+void record_miss(uint32_t pc, uint32_t bit) {
+    uint8_t &byte = miss_bitmap[bit / 8];
+    const uint8_t mask = uint8_t(1u << (bit % 8));
+    if (byte & mask) return;
+    byte |= mask;
+    if (miss_count < miss_list_size) miss_list[miss_count++] = pc & 0xFFFFFE;
 }
 
 // One instruction at a time, so that the stretch ends at the first even
@@ -72,10 +81,15 @@ void mixed_stretch() {
         cpu_state.cycle_count += m68k_execute(1);
         interpreted_instructions += 1;
         const uint32_t p = m68k_get_reg(nullptr, M68K_REG_PC);
-        if (!(p & 1)) {
-            if (routine_for(p)) break;
-            // Falling through or a short forward branch is not a new entry.
-            if (p < prev || p > uint32_t(prev + 10)) note_miss(p);
+        uint32_t bit;
+        // One lookup serves the end of the stretch and the miss rule.
+        if (const dispatch_slot *slot = slot_of_pc(p, &bit)) {
+            if (slot->routine) {
+                if (slot->address == p) break;
+            } else if (p < prev || p > uint32_t(prev + 10)) {
+                // Falling through or a short forward branch is not a new entry.
+                record_miss(p, bit);
+            }
         }
         if (cpu_state.cycle_count >= cpu_state.run_deadline) break;
         prev = p;
@@ -126,12 +140,7 @@ recompiled_routine routine_for(uint32_t pc) {
 void note_miss(uint32_t pc) {
     uint32_t bit;
     const dispatch_slot *slot = slot_of_pc(pc, &bit);
-    if (!slot || slot->routine) return;
-    uint8_t &byte = miss_bitmap[bit / 8];
-    const uint8_t mask = uint8_t(1u << (bit % 8));
-    if (byte & mask) return;
-    byte |= mask;
-    if (miss_count < miss_list_size) miss_list[miss_count++] = pc & 0xFFFFFE;
+    if (slot && !slot->routine) record_miss(pc, bit);
 }
 
 void profile_add(uint32_t pc, uint64_t count) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include "exec/exec.h"
+#include "kits/m68k/m68k.h"
 #include "memory/memory.h"
 
 // ---- 68000 memory as the executive's own frames reach it ------------------
@@ -45,6 +46,18 @@ inline uint32_t exec_read32(uint32_t address) {
 
 // T<<15 | S<<13 | mask<<8 | X<<4 | N<<3 | Z<<2 | V<<1 | C
 uint16_t sr_image();
+// Splits an SR image into the eight bytes from flag_x to int_mask, S
+// included, without exchanging the stack pointers.
+inline void store_sr_bytes(uint16_t sr) {
+    cpu_state.flag_t = (sr >> 15) & 1;
+    cpu_state.flag_s = (sr >> 13) & 1;
+    cpu_state.int_mask = (sr >> 8) & 7;
+    cpu_state.flag_x = (sr >> 4) & 1;
+    cpu_state.flag_n = (sr >> 3) & 1;
+    cpu_state.flag_z = (sr >> 2) & 1;
+    cpu_state.flag_v = (sr >> 1) & 1;
+    cpu_state.flag_c = sr & 1;
+}
 // Interrupt entry at level 1-3: mask = level, frame pushed, autovector
 // loaded, 44 clocks, stop state left.
 void cpu_take_interrupt(int level);
@@ -103,9 +116,11 @@ inline int requested_irq_level() {
 extern int32_t interpreter_active;
 void cpu_state_to_interpreter();
 void cpu_state_from_interpreter();
-int interp_is_stopped();
-void interp_clear_stopped();
-void interp_set_stopped();
+// The kit's stop word: bit 0 STOP, bit 1 HALT. Read before every stepped
+// instruction, so kept inline.
+inline int interp_is_stopped() { return m68k_stop_word != 0 ? 1 : 0; }
+inline void interp_clear_stopped() { m68k_stop_word = 0; }
+inline void interp_set_stopped() { m68k_stop_word = M68K_STOP_STOPPED; }
 
 // ---- verify replay --------------------------------------------------------
 

@@ -7,10 +7,6 @@
 
 int32_t interpreter_active;
 
-int interp_is_stopped() { return m68k_stop_word != 0 ? 1 : 0; }
-void interp_clear_stopped() { m68k_stop_word = 0; }
-void interp_set_stopped() { m68k_stop_word = M68K_STOP_STOPPED; }
-
 void cpu_state_to_interpreter() {
     // The kit's SR write sets S without moving stack pointers, so SR goes
     // first and the stack pointers after it.
@@ -30,15 +26,7 @@ void cpu_state_to_interpreter() {
 void cpu_state_from_interpreter() {
     interpreter_active = 0;
     // Both stack pointers come from the kit next, so no exchange here.
-    const uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
-    cpu_state.flag_t = (sr >> 15) & 1;
-    cpu_state.flag_s = (sr >> 13) & 1;
-    cpu_state.int_mask = (sr >> 8) & 7;
-    cpu_state.flag_x = (sr >> 4) & 1;
-    cpu_state.flag_n = (sr >> 3) & 1;
-    cpu_state.flag_z = (sr >> 2) & 1;
-    cpu_state.flag_v = (sr >> 1) & 1;
-    cpu_state.flag_c = sr & 1;
+    store_sr_bytes(uint16_t(m68k_get_reg(nullptr, M68K_REG_SR)));
     for (int i = 0; i < 8; i++) cpu_state.d[i] = m68k_get_reg(nullptr, M68K_REG_D0 + i);
     for (int i = 0; i < 8; i++) cpu_state.a[i] = m68k_get_reg(nullptr, M68K_REG_A0 + i);
     cpu_state.other_sp = m68k_get_reg(nullptr, cpu_state.flag_s ? M68K_REG_USP : M68K_REG_SSP);
@@ -68,9 +56,10 @@ static void write8(unsigned address, unsigned value) {
     bus_write8(a, value & 0xFF);
 }
 
-static unsigned read32(unsigned address) {
-    const unsigned hi = exec_read16(address);
-    return hi << 16 | exec_read16(address + 2);
+// Memory only, never a device.
+static unsigned peek32(unsigned address) {
+    const unsigned hi = peek16(address);
+    return hi << 16 | peek16(address + 2);
 }
 
 // During a verify replay a long read is two word reads served from the
@@ -92,7 +81,7 @@ unsigned int m68k_read_memory_16(unsigned int address) {
 }
 unsigned int m68k_read_memory_32(unsigned int address) {
     if (replay_active) return replay_read32(address);
-    return read32(address);
+    return exec_read32(address);
 }
 
 void m68k_write_memory_8(unsigned int address, unsigned int value) {
@@ -118,30 +107,19 @@ unsigned int m68k_read_immediate_16(unsigned int address) {
     return exec_read16(address);
 }
 unsigned int m68k_read_immediate_32(unsigned int address) {
-    if (replay_active) return unsigned(peek16(address)) << 16 | peek16(address + 2);
-    return read32(address);
+    if (replay_active) return peek32(address);
+    return exec_read32(address);
 }
 
-unsigned int m68k_read_pcrelative_8(unsigned int address) {
-    if (replay_active) return verify_log_read(address, 1);
-    return read8(address);
-}
-unsigned int m68k_read_pcrelative_16(unsigned int address) {
-    if (replay_active) return verify_log_read(address, 2);
-    return exec_read16(address);
-}
-unsigned int m68k_read_pcrelative_32(unsigned int address) {
-    if (replay_active) return replay_read32(address);
-    return read32(address);
-}
+// PC-relative data reads are data reads, in a replay too.
+unsigned int m68k_read_pcrelative_8(unsigned int address) { return m68k_read_memory_8(address); }
+unsigned int m68k_read_pcrelative_16(unsigned int address) { return m68k_read_memory_16(address); }
+unsigned int m68k_read_pcrelative_32(unsigned int address) { return m68k_read_memory_32(address); }
 
 // The reports' disassembly reads memory only, never a device: a device read
 // can have side effects (a sound-reply read runs the sound processor), and
 // printing a report must not change the machine.
 unsigned int m68k_read_disassembler_16(unsigned int address) { return peek16(address); }
-unsigned int m68k_read_disassembler_32(unsigned int address) {
-    const unsigned hi = peek16(address);
-    return hi << 16 | peek16(address + 2);
-}
+unsigned int m68k_read_disassembler_32(unsigned int address) { return peek32(address); }
 
 }  // extern "C"

@@ -8,6 +8,9 @@ void broken_00041C();
 void broken_000424();
 void broken_000430();
 void broken_000448();
+void broken_000480();
+void broken_00048C();
+void broken_000492();
 
 extern const routine_entry broken_entry_table[];
 extern const uint64_t broken_entry_count;
@@ -15,5 +18,6 @@ extern const uint64_t broken_entry_count;
 const routine_entry broken_entry_table[] = {
     {0x000400, broken_000400}, {0x00040A, broken_00040A}, {0x000412, broken_000412}, {0x00041C, broken_00041C},
     {0x000424, broken_000424}, {0x000430, broken_000430}, {0x000448, broken_000448}, {0x00044A, broken_000448},
+    {0x000480, broken_000480}, {0x00048C, broken_00048C}, {0x000492, broken_000492},
 };
 const uint64_t broken_entry_count = sizeof broken_entry_table / sizeof broken_entry_table[0];

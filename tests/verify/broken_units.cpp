@@ -167,3 +167,59 @@ e_00044A:
     cpu_state.instruction_count += 3;
     cpu_state.pc = 0x000456;
 }
+
+// extra_read $000480: one read more than the three MOVE.W make
+void broken_000480() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x000480) fatal_bad_entry(pc);
+    // MOVE.W (A1),D0, three times
+    for (int i = 0; i < 3; i++) {
+        cpu_state.cycle_count += 8;
+        cpu_state.instruction_count += 1;
+        uint32_t w = mem_read16(cpu_state.a[1]);
+        if (i == 2) mem_read16(cpu_state.a[1]);
+        cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | w;
+        cpu_state.flag_n = (uint8_t)(w >> 15);
+        cpu_state.flag_z = w == 0;
+        flags_store16(&cpu_state.flag_v, 0);
+    }
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.pc = 0x000456;
+}
+
+// unseen_fields $00048C: the jump right, but T, the stop state and PC bits
+// 24-31 set, none of which the check compares
+void broken_00048C() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x00048C) fatal_bad_entry(pc);
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.flag_t = 1;
+    cpu_state.stopped = 1;
+    cpu_state.pc = 0x7F000456;
+}
+
+// odd_word $000492: a correct translation; the word access at an odd
+// address is made at the even address below, where the interpreter names
+// the odd one
+void broken_000492() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x000492) fatal_bad_entry(pc);
+    // MOVE.W (1,A1),D0
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    {
+        uint32_t w = mem_read16(cpu_state.a[1] + 1);
+        cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | w;
+        cpu_state.flag_n = (uint8_t)(w >> 15);
+        cpu_state.flag_z = w == 0;
+        flags_store16(&cpu_state.flag_v, 0);
+    }
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.pc = 0x000456;
+}

@@ -118,6 +118,40 @@ TEST_F(Verify, MissingWrite) {
     EXPECT_EQ(ram_read16(0x100002), 0u);  // the replay performs no write
 }
 
+TEST_F(Verify, FewerAccessesThanNative) {
+    std::vector<std::string> out = verify_call(0x000480);
+    ASSERT_EQ(out.size(), 2u + 4 + 4);
+    EXPECT_EQ(out[0], "[verify] MISMATCH in block entered at $000480 (4 instructions)");
+    EXPECT_EQ(out[1], "  bus: interpreter made 3 accesses, native 4");
+    for (int r = 2; r < 5; r++) EXPECT_EQ(out[r], "    native R16 $100010=4321         interp R16 $100010=0");
+    EXPECT_EQ(out[5], "    native R16 $100010=4321         interp ");
+    EXPECT_EQ(out[6].substr(0, 12), "    000480  ");
+    EXPECT_EQ(verify_mismatches, 1u);
+}
+
+TEST_F(Verify, TraceBitStopStateAndHighPcBitsAreNotCompared) {
+    std::vector<std::string> out = verify_call(0x00048C);
+    EXPECT_TRUE(out.empty()) << out[0];
+    EXPECT_EQ(verify_mismatches, 0u);
+    EXPECT_EQ(verify_blocks, 1u);
+    // The native result stands, those fields included.
+    EXPECT_EQ(cpu_state.pc, 0x7F000456u);
+    EXPECT_EQ(cpu_state.flag_t, 1);
+    EXPECT_EQ(cpu_state.stopped, 1);
+}
+
+TEST_F(Verify, OddWordAddressDiffersFromTheEvenOneNativeUsed) {
+    std::vector<std::string> out = verify_call(0x000492);
+    ASSERT_EQ(out.size(), 7u);
+    EXPECT_EQ(out[0], "[verify] MISMATCH in block entered at $000492 (2 instructions)");
+    EXPECT_EQ(out[1], "  bus: interpreter read16 $100011 where native did read16 $100010");
+    EXPECT_EQ(out[2], "    native R16 $100010=4321         interp R16 $100011=0");
+    EXPECT_EQ(out[3], "  D0 native 12344321 interp 12340000");
+    EXPECT_EQ(out[4], "  SR native 2700 interp 2704 (XNZVC)");
+    EXPECT_EQ(out[5].substr(0, 12), "    000492  ");
+    EXPECT_EQ(out[6].substr(0, 12), "    000496  ");
+}
+
 TEST_F(Verify, LongRecordShowsSixtyFourRows) {
     std::vector<std::string> out = verify_call(0x000430);
     ASSERT_GE(out.size(), 2u);

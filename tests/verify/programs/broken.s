@@ -1,6 +1,7 @@
 | Small routines whose translations in broken_units.cpp each carry one
-| deliberate fault, for the verify replay to find. Each ends in a jump to
-| done, which no routine holds.
+| deliberate fault, for the verify replay to find, or (unseen_fields) a
+| difference only in what it does not compare. Each ends in a jump to done,
+| which no routine holds.
         .text
         .org    0
         .long   0x00110000              | initial supervisor stack
@@ -47,3 +48,17 @@ long_run_loop:
 
 done:
         stop    #0x2700
+
+        .org    0x480
+extra_read:
+        move.w  (a1),d0
+        move.w  (a1),d0
+        move.w  (a1),d0
+        jmp     (done).l
+
+unseen_fields:
+        jmp     (done).l
+
+odd_word:
+        move.w  1(a1),d0
+        jmp     (done).l
