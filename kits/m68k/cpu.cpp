@@ -57,6 +57,28 @@ void take_interrupt() {
     cpu.used += 44;
 }
 
+// The general call: interrupt entries, the stop word, budgets of many
+// instructions.  Kept out of m68k_execute so that stepping pays for none of
+// its set-up.
+__attribute__((noinline)) int run_slice(int cycles) {
+    cpu.used = 0;
+    cpu.limit = cycles;
+    if (m68k_stop_word) {
+        if ((m68k_stop_word & M68K_STOP_HALTED) || !cpu.irq_due) return 0;
+        take_interrupt();
+    }
+    for (;;) {
+        if (cpu.irq_due) take_interrupt();
+        cpu.run_until = cpu.limit;
+        do {
+            uint32_t op = fetch16();
+            cpu.used += cycle_table[op];
+            op_table[op](op);
+        } while (cpu.used < cpu.run_until);
+        if (cpu.used >= cpu.limit) return cpu.used;
+    }
+}
+
 }  // namespace
 
 void exception(int vec, uint32_t stacked_pc) {
@@ -103,6 +125,8 @@ void m68k_set_reg(int id, unsigned int value) {
         cpu.t = (value >> 15) & 1;
         cpu.s = (value >> 13) & 1;
         cpu.mask = (value >> 8) & 7;
+        // Noted for the next m68k_execute; nothing is taken here.
+        cpu.irq_due = interrupt_due();
     } else if (id == M68K_REG_USP) {
         if (cpu.s) cpu.other_sp = value;
         else cpu.r[15] = value;
@@ -113,9 +137,10 @@ void m68k_set_reg(int id, unsigned int value) {
 }
 
 unsigned int m68k_get_reg(void *, int id) {
-    if (id >= 0 && id < 16) return cpu.r[id];
+    // The PC first: it is read after every stepped instruction.
+    if (id == M68K_REG_PC) return cpu.pc;
+    if ((unsigned)id < 16) return cpu.r[id];
     switch (id) {
-    case M68K_REG_PC: return cpu.pc;
     case M68K_REG_SR: return get_sr();
     case M68K_REG_USP: return cpu.s ? cpu.other_sp : cpu.r[15];
     case M68K_REG_SSP: return cpu.s ? cpu.r[15] : cpu.other_sp;
@@ -124,22 +149,16 @@ unsigned int m68k_get_reg(void *, int id) {
 }
 
 int m68k_execute(int cycles) {
-    cpu.used = 0;
-    cpu.limit = cycles;
-    if (m68k_stop_word) {
-        if ((m68k_stop_word & M68K_STOP_HALTED) || !interrupt_due()) return 0;
-        take_interrupt();
+    // Stepping one instruction with nothing to take before it: every
+    // instruction takes at least one clock, so the budget is spent after it
+    // whatever the handler does to the call's limits.
+    if (cycles <= 1 && !(m68k_stop_word | cpu.irq_due)) {
+        uint32_t op = fetch16();
+        cpu.used = cycle_table[op];
+        op_table[op](op);
+        return cpu.used;
     }
-    for (;;) {
-        if (interrupt_due()) take_interrupt();
-        cpu.run_until = cpu.limit;
-        do {
-            uint32_t op = fetch16();
-            cpu.used += cycle_table[op];
-            op_table[op](op);
-        } while (cpu.used < cpu.run_until);
-        if (cpu.used >= cpu.limit) return cpu.used;
-    }
+    return run_slice(cycles);
 }
 
 void m68k_end_timeslice(void) { end_run(); }

@@ -20,6 +20,9 @@ struct cpu_state {
     uint32_t s, t, mask;
     uint32_t irq_level;
     uint32_t nmi_edge;  // a rise of the level to 7, taken once
+    // interrupt_due() kept up to date by every write of the mask, the level
+    // and nmi_edge, so that starting a call tests one word.
+    uint32_t irq_due;
     int used;           // clocks used in the current m68k_execute call
     int limit;          // the call's budget; 0 ends it after this instruction
     // The inner loop runs while used < run_until: normally the budget, lowered
@@ -334,9 +337,11 @@ inline void set_ccr(uint32_t v) {
 
 inline bool interrupt_due() { return cpu.irq_level > cpu.mask || cpu.nmi_edge; }
 
-// Ends the inner loop after the current instruction when an interrupt is due.
+// After a write of the mask, the level or nmi_edge: refreshes irq_due and
+// ends the inner loop after the current instruction when an interrupt is due.
 inline void recheck_interrupts() {
-    if (interrupt_due()) cpu.run_until = INT32_MIN;
+    cpu.irq_due = interrupt_due();
+    if (cpu.irq_due) cpu.run_until = INT32_MIN;
 }
 
 // Ends the current m68k_execute call after the current instruction.

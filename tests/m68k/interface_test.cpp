@@ -312,3 +312,108 @@ TEST_F(m68k_interface, a_level_raised_from_a_callback_is_taken_at_the_next_instr
     EXPECT_EQ(test_bus::get16(stack - 2), code_at + 4);
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_SR), 0x2700u);
 }
+
+TEST_F(m68k_interface, writing_sr_by_id_below_a_pending_level_lets_the_next_step_take_it) {
+    code(code_at, {nop, nop, nop});
+    code(handler + 0x300, {nop});
+    m68k_set_reg(M68K_REG_SR, 0x2700);
+    m68k_set_irq(3);
+    EXPECT_EQ(m68k_execute(1), 4);
+    m68k_set_reg(M68K_REG_SR, 0x2000);  // noted, not taken here
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 2);
+    EXPECT_EQ(m68k_execute(1), 44 + 4);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), handler + 0x302);
+
+    // A request withdrawn before the next call is not taken.
+    m68k_set_reg(M68K_REG_SR, 0x2000);
+    m68k_set_reg(M68K_REG_PC, code_at);
+    m68k_set_irq(4);
+    m68k_set_irq(0);
+    EXPECT_EQ(m68k_execute(1), 4);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 2);
+}
+
+TEST_F(m68k_interface, a_step_that_lowers_the_mask_runs_alone_and_the_next_step_takes_the_interrupt) {
+    code(code_at, {0x46FC, 0x2000, nop});  // MOVE #$2000,SR
+    code(handler + 0x200, {nop});
+    m68k_set_reg(M68K_REG_SR, 0x2700);
+    m68k_set_irq(2);
+    EXPECT_EQ(m68k_execute(1), 16);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 4);
+    EXPECT_EQ(m68k_execute(1), 44 + 4);
+    EXPECT_EQ(test_bus::get16(stack - 2), code_at + 4);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), handler + 0x202);
+}
+
+TEST_F(m68k_interface, end_timeslice_in_a_step_leaves_later_calls_their_budgets) {
+    code(code_at, {0x31C0, 0x5000, nop, nop, nop, nop});  // MOVE.W D0,($5000).W
+    test_bus::hook = [](const test_bus::access& a) {
+        if (a.what == test_bus::write_data && a.address == 0x5000) m68k_end_timeslice();
+    };
+    EXPECT_EQ(m68k_execute(1), 12);
+    test_bus::hook = nullptr;
+    EXPECT_EQ(m68k_execute(1), 4);
+    EXPECT_EQ(m68k_execute(5), 8);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 10);
+
+    // Called between calls, it changes nothing for the next one.
+    m68k_set_reg(M68K_REG_PC, code_at + 4);
+    m68k_end_timeslice();
+    EXPECT_EQ(m68k_execute(1), 4);
+    m68k_end_timeslice();
+    EXPECT_EQ(m68k_execute(9), 12);
+}
+
+TEST_F(m68k_interface, budgets_of_one_or_less_run_exactly_one_instruction) {
+    for (int budget : {1, 0, -1, -100000}) {
+        m68k_set_reg(M68K_REG_PC, code_at);
+        code(code_at, {nop, nop});
+        EXPECT_EQ(m68k_execute(budget), 4) << budget;
+        EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code_at + 2) << budget;
+    }
+}
+
+// The same program with an interrupt in it, once stepped and once in one
+// slice: the state, memory and clocks must agree.
+TEST_F(m68k_interface, stepping_and_one_slice_end_in_the_same_state) {
+    struct outcome {
+        uint32_t reg[16], pc, sr;
+        int clocks;
+        std::vector<uint16_t> words;
+    };
+    auto run = [this](bool stepped) {
+        SetUp();
+        code(code_at, {0x7009,            // MOVEQ #9,D0
+                       0x46FC, 0x2000,    // MOVE #$2000,SR: level 2 taken after it
+                       0xD280,            // ADD.L D0,D1
+                       0x30C1,            // MOVE.W D1,(A0)+
+                       0x51C8, 0xFFFA,    // DBF D0,ADD
+                       0x4E72, 0x2700});  // STOP #$2700
+        // ADDQ.W #1,D2; ORI.W #$0700,(A7): the handler returns at mask 7; RTE
+        code(handler + 0x200, {0x5242, 0x0057, 0x0700, 0x4E73});
+        m68k_set_reg(M68K_REG_SR, 0x2700);
+        m68k_set_reg(M68K_REG_A0, 0x5000);
+        m68k_set_irq(2);
+        outcome o{};
+        if (stepped) {
+            for (int i = 0; i < 1000 && !m68k_stop_word; i++) o.clocks += m68k_execute(1);
+        } else {
+            o.clocks = m68k_execute(100000);
+        }
+        for (int i = 0; i < 16; i++) o.reg[i] = m68k_get_reg(nullptr, i);
+        o.pc = m68k_get_reg(nullptr, M68K_REG_PC);
+        o.sr = m68k_get_reg(nullptr, M68K_REG_SR);
+        for (uint32_t a = 0x5000; a < 0x5018; a += 2) o.words.push_back(test_bus::get16(a));
+        for (uint32_t a = stack - 6; a < stack; a += 2) o.words.push_back(test_bus::get16(a));
+        return o;
+    };
+    const outcome slice = run(false), steps = run(true);
+    EXPECT_EQ(slice.reg[2], 1u);  // the handler ran once
+    EXPECT_EQ(slice.reg[8], 0x5014u);
+    EXPECT_EQ(slice.pc, code_at + 18);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(steps.reg[i], slice.reg[i]) << "register " << i;
+    EXPECT_EQ(steps.pc, slice.pc);
+    EXPECT_EQ(steps.sr, slice.sr);
+    EXPECT_EQ(steps.clocks, slice.clocks);
+    EXPECT_EQ(steps.words, slice.words);
+}
