@@ -1,6 +1,7 @@
 // The front end of this build runs headless only: there is no window, sound
-// device, recorder or WAV writer yet, and asking for one fails start-up.
+// device or recorder yet, and asking for one fails start-up.
 #include "frontend/frontend.h"
+#include "frontend/wav_file.h"
 #include <cstdio>
 
 void frontend_preinit() {}
@@ -19,11 +20,6 @@ int frontend_open(const char *, int32_t, int32_t headless, const char *record_pa
 
 void frontend_mute() {}
 
-int wav_open(const char *) {
-    std::fprintf(stderr, "error: this build cannot write WAV files\n");
-    return -1;
-}
-
 int frontend_frame(const uint32_t *, input_state *) { return 1; }
-void frontend_audio(const stereo_frame *, uint64_t) {}
-void frontend_close() {}
+void frontend_audio(const stereo_frame *frames, uint64_t count) { wav_append(frames, count); }
+void frontend_close() { wav_close(); }
