@@ -6,9 +6,11 @@
 	.equ	IRQ_ACK, 0x3C000C	| bit 0 reset, bit 1 timer, bit 2 vertical blank
 	.equ	STACK_TOP, 0x110000	| end of work RAM (0x100000-0x10FFFF)
 
-| The video part of the demo (tools/demo/video.s) is linked in only where a
-| ROM set lists it; without it these symbols are 0 and the hooks do nothing.
+| The video and sound parts of the demo (tools/demo/video.s, sound_demo.s)
+| are linked in only where a ROM set lists them; without them these symbols
+| are 0 and the hooks do nothing.
 	.weak	video_demo_init, video_demo_vblank, video_demo_timer
+	.weak	sound_demo_init, sound_demo_vblank
 	.macro	hook routine
 	move.l	%a0,-(%sp)
 	lea	\routine,%a0
@@ -40,6 +42,7 @@ reset:
 	move.w	#1,IRQ_ACK
 	move.b	%d0,WATCHDOG
 	hook	video_demo_init		| palette, sprites, text, timer
+	hook	sound_demo_init
 idle:
 	stop	#0x2000			| supervisor, mask 0: sleep until an interrupt
 	move.b	%d0,WATCHDOG		| once a frame, after the vertical blank
@@ -47,6 +50,7 @@ idle:
 
 vblank:
 	move.w	#4,IRQ_ACK
+	hook	sound_demo_vblank	| first, so that commands leave at a fixed time
 	hook	video_demo_vblank
 	rte
 
