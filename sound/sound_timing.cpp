@@ -19,13 +19,8 @@ namespace {
 
 constexpr uint64_t ring_mask = SAMPLE_RING_FRAMES - 1;
 
-// Moves a running timer's due time past zc, all elapsed periods at once.
-// Returns whether it overflowed.
-bool timer_advance(int64_t &due, int64_t period, int64_t zc) {
-    if (due > zc) return false;
-    due += ((zc - due) / period + 1) * period;
-    return true;
-}
+// Moves an overflowed timer's due time past zc, all elapsed periods at once.
+void timer_advance(int64_t &due, int64_t period, int64_t zc) { due += ((zc - due) / period + 1) * period; }
 
 }  // namespace
 
@@ -38,12 +33,17 @@ int64_t timer_b_period() {
     return (256 - (int64_t)ym_shadow.register_mirror[0][0x26]) * 1152;
 }
 
+// Runs after every Z80 step: the periods are only looked up on an overflow.
 void ym_timers_update() {
     const int64_t zc = z80_clock;
-    if (timer_advance(timer_a_due, timer_a_period(), zc) && (ym_shadow.timer_control & 0x04))
-        ym_shadow.ym_timer_flags |= 1;
-    if (timer_advance(timer_b_due, timer_b_period(), zc) && (ym_shadow.timer_control & 0x08))
-        ym_shadow.ym_timer_flags |= 2;
+    if (timer_a_due <= zc) {
+        timer_advance(timer_a_due, timer_a_period(), zc);
+        if (ym_shadow.timer_control & 0x04) ym_shadow.ym_timer_flags |= 1;
+    }
+    if (timer_b_due <= zc) {
+        timer_advance(timer_b_due, timer_b_period(), zc);
+        if (ym_shadow.timer_control & 0x08) ym_shadow.ym_timer_flags |= 2;
+    }
 }
 
 void timer_control_write(uint8_t value) {
@@ -64,14 +64,40 @@ void timer_control_write(uint8_t value) {
     ym_shadow.timer_control = value;
 }
 
+namespace {
+
+// A halted Z80 that no interrupt can wake spends 4 T-states and one R count
+// a step and touches nothing else; its steps up to the first one that
+// reaches the target or a timer's due time are taken at once, leaving the
+// state that stepping them one by one would leave.
+void skip_halted_steps(int64_t target) {
+    int64_t limit = target;
+    if (timer_a_due < limit) limit = timer_a_due;
+    if (timer_b_due < limit) limit = timer_b_due;
+    int64_t n = (limit - z80_clock + 3) / 4;
+    if (n < 1) n = 1;
+    z80.tstates += (uint64_t)(4 * n);
+    z80.r = (uint8_t)((z80.r & 0x80) | ((z80.r + n) & 0x7F));
+    z80.q = 0;
+    z80.ei_delay = 0;
+    z80_clock += 4 * n;
+}
+
+}  // namespace
+
 void z80_catch_up() {
     const int64_t target = cpu_state.cycle_count / 3;
     while (z80_clock < target) {
         // The timer flags drive INT as a level until the Z80 clears them.
-        z80.int_pending = (ym_shadow.ym_timer_flags & 3) ? 1 : 0;
-        const uint64_t before = z80.tstates;
-        z80_step(&z80);
-        z80_clock += (int64_t)(z80.tstates - before);
+        const uint8_t int_line = (ym_shadow.ym_timer_flags & 3) ? 1 : 0;
+        z80.int_pending = int_line;
+        if (z80.halted && !z80.nmi_pending && !(int_line && z80.iff1)) {
+            skip_halted_steps(target);
+        } else {
+            const uint64_t before = z80.tstates;
+            z80_step(&z80);
+            z80_clock += (int64_t)(z80.tstates - before);
+        }
         ym_timers_update();
     }
 }

@@ -41,6 +41,27 @@ TEST_F(Timing, SyncAtOrPastTheTargetRunsNoInstruction) {
     EXPECT_EQ(z80_clock, 1007 + 12);
 }
 
+TEST_F(Timing, AHaltedZ80LeavesTheStateOfOneStepAtATime) {
+    put(system_rom, 0, {DI, HALT});
+    start();
+    chip(0, 0x24, 0xFF);
+    chip(0, 0x25, 3);
+    chip(0, 0x27, 0x05);  // timer A every 72 clocks, its flag enabled
+    run_to(1000);
+    // DI and HALT take 8 T-states and two R counts; then 248 halted steps.
+    EXPECT_EQ(z80_clock, 1000);
+    EXPECT_EQ(z80.tstates, 1000u);
+    EXPECT_EQ(z80.r, (2 + 248) & 0x7F);
+    EXPECT_EQ(z80.pc, 2);
+    EXPECT_EQ(ym_shadow.ym_timer_flags, 1);
+    EXPECT_EQ(timer_a_due, 1008);
+    EXPECT_EQ(z80.int_pending, 1) << "INT stays requested while interrupts are off";
+    z80.r = 0x85;
+    run_to(1003);
+    EXPECT_EQ(z80_clock, 1004) << "a whole step past the target";
+    EXPECT_EQ(z80.r, 0x86) << "bit 7 of R is kept";
+}
+
 struct period_case {
     uint8_t r24, r25, r26;
     int64_t a, b;

@@ -1,0 +1,167 @@
+// Whole-system benchmark: for each ROM set variant of the table in
+// CMakeLists.txt, a headless --interp run of a few thousand frames.
+//   - Speed: the tavrinox program itself, run as a process, as a multiple of
+//     real time (59.185606 frames a second); the time of a run of no frames
+//     (loading and converting the ROM set) is taken off.
+//   - Shares: the same run inside this program, which is linked with its
+//     calls to the video's line renderer and events, the sound side's five
+//     entry points, the chip's sample generation and the front end wrapped
+//     in timers (-Wl,--wrap). The 68000 side is what remains: executive,
+//     interpreter, memory map and frame loop. The Z80 share is the sound
+//     side less the chip's generation (catch-up, timers, ports, ring).
+// usage: system_bench TAVRINOX FRAMES NAME=ROMSET...
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "main/main.h"
+#include "sound/sound.h"
+
+extern char **environ;
+
+namespace {
+
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr double frames_per_second = 59.185606;
+
+struct piece_timer {
+    double seconds = 0;
+    int depth = 0;  // only the outermost call counts (sound calls nest)
+    double started = 0;
+};
+
+piece_timer video, sound, chip, front;
+double run_started = -1;
+
+struct scoped {
+    piece_timer &t;
+    explicit scoped(piece_timer &timer) : t(timer) {
+        if (t.depth++ == 0) t.started = now();
+    }
+    ~scoped() {
+        if (--t.depth == 0) t.seconds += now() - t.started;
+    }
+};
+
+std::vector<std::string> run_args(const std::string &roms, int frames) {
+    return {"tavrinox", "--rom-path", roms + "/game", "--bios-path", roms + "/system", "--headless",
+            "--interp", "--frames", std::to_string(frames)};
+}
+
+// The program as a user runs it; returns its wall time in seconds.
+double run_process(const std::string &exe, const std::vector<std::string> &args) {
+    std::vector<std::string> a = args;
+    a[0] = exe;
+    std::vector<char *> argv;
+    for (std::string &s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
+    const double t0 = now();
+    pid_t pid;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "error: cannot run %s\n", exe.c_str());
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double t = now() - t0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "error: %s failed\n", exe.c_str());
+        std::exit(1);
+    }
+    return t;
+}
+
+}  // namespace
+
+// The wrapped calls. Their names are the linker's (mangled) names of the
+// functions in video/video.h, sound/sound.h, sound/sound_internal.h and
+// frontend/frontend.h.
+#define WRAP(timer, ret, name, params, args)          \
+    extern "C" ret __real_##name params;              \
+    extern "C" ret __wrap_##name params {             \
+        scoped timing(timer);                         \
+        return __real_##name args;                    \
+    }
+
+WRAP(video, void, _Z11render_lineiPj, (int y, uint32_t *row), (y, row))
+WRAP(video, void, _Z12video_vblankv, (), ())
+WRAP(video, void, _Z10timer_firev, (), ())
+WRAP(sound, void, _Z10sound_syncv, (), ())
+WRAP(sound, uint64_t, _Z10sound_pullP12stereo_framem, (stereo_frame * f, uint64_t n), (f, n))
+WRAP(sound, void, _Z19sound_command_writeh, (uint8_t v), (v))
+WRAP(sound, uint8_t, _Z16sound_reply_readv, (), ())
+WRAP(sound, void, _Z16sound_select_romi, (int32_t s), (s))
+WRAP(chip, void, _Z11ym_generateP12stereo_framem, (stereo_frame * f, uint64_t n), (f, n))
+WRAP(front, void, _Z14frontend_audioPK12stereo_framem, (const stereo_frame *f, uint64_t n), (f, n))
+
+extern "C" int __real__Z14frontend_framePKjP11input_state(const uint32_t *pixels, input_state *input);
+extern "C" int __wrap__Z14frontend_framePKjP11input_state(const uint32_t *pixels, input_state *input) {
+    if (run_started < 0) run_started = now();  // the frames start here; set-up is over
+    scoped timing(front);
+    return __real__Z14frontend_framePKjP11input_state(pixels, input);
+}
+
+int main(int argc, char **argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: system_bench TAVRINOX FRAMES NAME=ROMSET...\n");
+        return 2;
+    }
+    const std::string exe = argv[1];
+    const int frames = std::atoi(argv[2]);
+    const double real_seconds = frames / frames_per_second;
+    std::printf("%d frames headless --interp (%.1f s of machine time)\n", frames, real_seconds);
+    std::printf("%-14s %9s %9s   %7s %7s %7s %7s %7s\n", "variant", "x real", "instr.", "68000", "video", "Z80",
+                "chip", "front");
+    for (int i = 3; i < argc; i++) {
+        const std::string item = argv[i];
+        const size_t eq = item.find('=');
+        const std::string name = item.substr(0, eq), roms = item.substr(eq + 1);
+        std::vector<std::string> args = run_args(roms, frames);
+
+        // The program's frames alone: a run less its start-up.
+        std::vector<std::string> none = run_args(roms, 0);
+        const double plain = run_process(exe, args) - run_process(exe, none);
+
+        // One instrumented run per process: the devices' state is global.
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            std::vector<char *> argv2;
+            for (std::string &s : args) argv2.push_back(s.data());
+            argv2.push_back(nullptr);
+            if (runtime_main((int)args.size(), argv2.data(), &vantreel_game, nullptr, 0) != 0) std::_Exit(1);
+            const double total = now() - run_started;
+            const double z80 = sound.seconds - chip.seconds;
+            const double m68k = total - video.seconds - sound.seconds - front.seconds;
+            std::printf("%-14s %8.1fx %8.1fx   %6.1f%% %6.1f%% %6.1f%% %6.1f%% %6.1f%%\n", name.c_str(),
+                        real_seconds / plain, real_seconds / total, 100 * m68k / total, 100 * video.seconds / total,
+                        100 * z80 / total, 100 * chip.seconds / total, 100 * front.seconds / total);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "error: the instrumented run of %s failed\n", name.c_str());
+            return 1;
+        }
+    }
+    std::printf("x real: the program as a process; instr.: the instrumented run, whose shares follow.\n");
+    return 0;
+}
