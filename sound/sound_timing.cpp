@@ -22,6 +22,23 @@ constexpr uint64_t ring_mask = SAMPLE_RING_FRAMES - 1;
 // Moves an overflowed timer's due time past zc, all elapsed periods at once.
 void timer_advance(int64_t &due, int64_t period, int64_t zc) { due += ((zc - due) / period + 1) * period; }
 
+// A halted Z80 that no interrupt can wake spends 4 T-states and one R count
+// a step and touches nothing else; its steps up to the first one that
+// reaches the target or a timer's due time are taken at once, leaving the
+// state that stepping them one by one would leave.
+void skip_halted_steps(int64_t target) {
+    int64_t limit = target;
+    if (timer_a_due < limit) limit = timer_a_due;
+    if (timer_b_due < limit) limit = timer_b_due;
+    int64_t n = (limit - z80_clock + 3) / 4;
+    if (n < 1) n = 1;
+    z80.tstates += (uint64_t)(4 * n);
+    z80.r = (uint8_t)((z80.r & 0x80) | ((z80.r + n) & 0x7F));
+    z80.q = 0;
+    z80.ei_delay = 0;
+    z80_clock += 4 * n;
+}
+
 }  // namespace
 
 int64_t timer_a_period() {
@@ -63,27 +80,6 @@ void timer_control_write(uint8_t value) {
     if (value & 0x20) ym_shadow.ym_timer_flags &= (uint8_t)~2;
     ym_shadow.timer_control = value;
 }
-
-namespace {
-
-// A halted Z80 that no interrupt can wake spends 4 T-states and one R count
-// a step and touches nothing else; its steps up to the first one that
-// reaches the target or a timer's due time are taken at once, leaving the
-// state that stepping them one by one would leave.
-void skip_halted_steps(int64_t target) {
-    int64_t limit = target;
-    if (timer_a_due < limit) limit = timer_a_due;
-    if (timer_b_due < limit) limit = timer_b_due;
-    int64_t n = (limit - z80_clock + 3) / 4;
-    if (n < 1) n = 1;
-    z80.tstates += (uint64_t)(4 * n);
-    z80.r = (uint8_t)((z80.r & 0x80) | ((z80.r + n) & 0x7F));
-    z80.q = 0;
-    z80.ei_delay = 0;
-    z80_clock += 4 * n;
-}
-
-}  // namespace
 
 void z80_catch_up() {
     const int64_t target = cpu_state.cycle_count / 3;
