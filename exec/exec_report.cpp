@@ -141,7 +141,7 @@ bool follow_links(const char *path, std::string *target) {
         }
         std::string next(link, size_t(n));
         const size_t slash = at.rfind('/');
-        if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+        if (!next.empty() && next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
         at = next;
     }
     errno = ELOOP;

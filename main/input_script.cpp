@@ -28,8 +28,9 @@ int32_t span_capacity;
 // Only this much of a names word counts; the rest of it is dropped.
 constexpr size_t names_max = 199;
 
-// Room for what a line can hold that counts: two numbers, a minus sign and
-// the names word, each blank run kept as one character.
+// Room for what of a line can count: two frame numbers, a minus sign and
+// the 199-character names word, each run of blanks kept as one character,
+// with ample room left for long numbers.
 constexpr size_t line_room = 512;
 
 // Reads one line into line (line_room bytes, NUL-terminated). Only the first

@@ -51,11 +51,24 @@ protected:
         *result = dump_misses(path.c_str());
         return testing::internal::GetCapturedStderr();
     }
+    // A field of /proc/self/status in kB, or -1.
+    static long long status_kb(const char *field) {
+        FILE *status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        long long kb = -1;
+        const size_t n = std::strlen(field);
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+        if (status) std::fclose(status);
+        return kb;
+    }
     // Runs dump_misses in a child with its standard error in a file; before
     // the call the child runs setup (limits, signal handlers), and an alarm
-    // ends a child that blocks. Returns the wait status.
+    // ends a child that blocks. With memory_room set, the child ends with
+    // status 105 when its peak resident memory grew by more than that many
+    // bytes. Returns the wait status.
     int dump_in_child(const std::string &path, std::vector<uint32_t> list, std::string *err,
-                      const std::function<void()> &setup = [] {}) {
+                      const std::function<void()> &setup = [] {}, long long memory_room = 0) {
         const std::string err_path = dir + ".err";
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -64,8 +77,11 @@ protected:
             if (!std::freopen(err_path.c_str(), "w", stderr)) _exit(100);
             set_misses(list);
             setup();
+            const long long peak_before = status_kb("VmHWM");
             const int result = dump_misses(path.c_str());
             std::fflush(stderr);
+            if (memory_room && (peak_before < 0 || (status_kb("VmHWM") - peak_before) * 1024 > memory_room))
+                _exit(105);
             _exit(result == 0 ? 0 : 1);
         }
         int status = 0;
@@ -351,24 +367,16 @@ TEST_F(Report, StopSignalDuringTheWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(files_in_dir(), 1) << "no temporary file left";
 }
 
-// An old list is read in bounded memory, whatever its lines: the child may
-// map only a few megabytes more than it starts with, and a 16 MB line is
-// passed over while the lines after it still count.
+// An old list is read in bounded memory, whatever its lines: the peak
+// memory of the merge may grow by only a few megabytes while a 16 MB line
+// is passed over, and the lines after it still count.
 TEST_F(Report, HugeLineInTheOldListIsPassedOver) {
     const std::string path = dir + "/misses.txt";
     spit(path, "000100\n" + std::string(16 << 20, 'z') + "\n000200\n");
     std::string err;
-    const int status = dump_in_child(path, {0x000300}, &err, [] {
-        FILE *f = std::fopen("/proc/self/status", "r");
-        char line[256];
-        unsigned long long kb = 0;
-        while (f && std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1) break;
-        if (f) std::fclose(f);
-        rlimit limit = {kb * 1024 + (4 << 20), kb * 1024 + (4 << 20)};
-        if (kb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(101);
-    });
+    const int status = dump_in_child(path, {0x000300}, &err, [] {}, 4 << 20);
     ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 105) << "memory grew past the room";
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
     EXPECT_EQ(slurp(path), "000100\n000200\n000300\n");
 }

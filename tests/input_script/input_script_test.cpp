@@ -3,12 +3,12 @@
 #include "main/input_script.h"
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,26 +40,30 @@ std::string read_file(const std::string &path) {
 
 // Reads the script at path in a child, which merges every frame of the seen
 // range into a zeroed state (or into start_state) and hands the results back.
-// With memory_room set, the child may map only that many bytes more than it
-// holds when it starts reading.
-script_run run_path(const std::string &path, input_state start_state = {}, size_t memory_room = 0) {
+// A field of /proc/self/status in kB, or -1.
+long long status_kb(const char *field) {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long long kb = -1;
+    const size_t n = std::strlen(field);
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+    if (status) std::fclose(status);
+    return kb;
+}
+
+// With memory_room set, the child fails with status 105 when its peak
+// resident memory grows by more than that many bytes while it reads.
+script_run run_path(const std::string &path, input_state start_state = {}, long long memory_room = 0) {
     std::string errors_path = temp_path("stderr"), frames_path = temp_path("frames");
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (!std::freopen(errors_path.c_str(), "w", stderr)) _exit(100);
-        if (memory_room) {
-            FILE *status = std::fopen("/proc/self/status", "r");
-            char line[256];
-            unsigned long long kb = 0;
-            while (status && std::fgets(line, sizeof line, status))
-                if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1) break;
-            if (status) std::fclose(status);
-            if (kb == 0) _exit(103);
-            rlimit limit = {kb * 1024 + memory_room, kb * 1024 + memory_room};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(104);
-        }
+        const long long peak_before = status_kb("VmHWM");
+        if (memory_room && peak_before < 0) _exit(103);
         int result = input_script_load(path.c_str());
+        if (memory_room && (status_kb("VmHWM") - peak_before) * 1024 > memory_room) _exit(105);
         FILE *out = std::fopen(frames_path.c_str(), "wb");
         if (!out) _exit(101);
         for (int64_t j = first_frame_seen; j <= final_frame_seen; j++) {
@@ -75,6 +79,7 @@ script_run run_path(const std::string &path, input_state start_state = {}, size_
     waitpid(child, &status, 0);
     script_run run;
     EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 105) << "memory grew past the room while reading";
     EXPECT_LE(WEXITSTATUS(status), 1) << "child failed to run: " << WEXITSTATUS(status);
     run.result = WEXITSTATUS(status) == 0 ? 0 : -1;
     run.errors = read_file(errors_path);
@@ -242,9 +247,9 @@ TEST(input_script, unknown_button_names_file_and_line) {
     }
 }
 
-// Lines of any length are read in bounded memory: the child may map only
-// a few megabytes more than it starts with while the script holds lines
-// of 16 MB, and each long line still counts as one line.
+// Lines of any length are read in bounded memory: the reader's peak memory
+// may grow by only a few megabytes while the script holds lines of 16 MB,
+// and each long line still counts as one line.
 TEST(input_script, huge_lines_in_bounded_memory) {
     const std::string junk(16 << 20, 'x'), gap(16 << 20, ' ');
     script_path = temp_path("script.txt");
