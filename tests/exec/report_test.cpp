@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "tests/exec/exec_fixture.h"
@@ -287,23 +288,28 @@ TEST_F(Report, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     ASSERT_EQ(lstat(ahead.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
-    // A FIFO, and a link to one, are no lists: reading one would also wait
-    // for a writer for good, so each runs in a child that an alarm ends.
-    const std::string fifo = dir + "/fifo", fifo_link = dir + "/fifo-link";
+    // A FIFO, a link to one and a device (a node of the null device made
+    // here, when the privilege allows) are no lists. Reading a FIFO would
+    // also wait for a writer for good, so each runs in a child that an
+    // alarm ends.
+    const std::string fifo = dir + "/fifo", fifo_link = dir + "/fifo-link", device = dir + "/null";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink("fifo", fifo_link.c_str()), 0);
-    for (const std::string &path : {fifo, fifo_link}) {
+    std::vector<std::pair<std::string, mode_t>> others = {{fifo, S_IFIFO}, {fifo_link, S_IFIFO}};
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) others.push_back({device, S_IFCHR});
+    for (const auto &[path, kind] : others) {
         SCOPED_TRACE(path);
         std::string err;
         const int status = dump_in_child(path, {0x000200}, &err);
         ASSERT_TRUE(WIFEXITED(status)) << "blocked or crashed";
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(err, "warning: " + path + " is not a regular file; the missed entry points are not written\n");
-        ASSERT_EQ(stat(fifo.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, kind);
     }
     ASSERT_EQ(lstat(fifo_link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(files_in_dir(), 5 + int(others.size())) << "no temporary file left";
 }
 
 // Runs merging into one list at the same time each add all their entries:

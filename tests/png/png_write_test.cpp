@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 #ifdef HAVE_LIBPNG
@@ -267,10 +268,17 @@ TEST(PngWrite, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3) << "no temporary file left";
 
-    // /dev/null stays the device: nothing is written to it or renamed over it.
-    EXPECT_EQ(png_write("/dev/null", &pixel, 1, 1), -1);
-    ASSERT_EQ(stat("/dev/null", &st), 0);
+    // A device (a node of the null device made here, which needs the
+    // privilege) stays the device: nothing is renamed over it.
+    const std::string device = folder + "/null.png";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::printf("note: no device node made (%s); that case is not tried\n", std::strerror(errno));
+        return;
+    }
+    EXPECT_EQ(png_write(device.c_str(), &pixel, 1, 1), -1);
+    ASSERT_EQ(stat(device.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 4) << "no temporary file left";
 }
 
 #ifdef HAVE_LIBPNG
