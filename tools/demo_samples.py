@@ -68,8 +68,7 @@ def _phrase(n):
     part = n // len(notes)
     out = []
     for i in range(n):
-        k, j = divmod(i, part)
-        k = min(k, len(notes) - 1)
+        k = min(i // part, len(notes) - 1)
         t = (i - k * part) / RATE
         f = notes[k]
         v = (math.sin(2 * math.pi * f * t) + 0.5 * math.sin(4 * math.pi * f * t)
