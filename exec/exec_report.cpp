@@ -2,11 +2,14 @@
 // instructions, missed entry points, native share, the interpreter profile
 // with CV_PROFILE), and the missed-entry-point file that the recompiler reads.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "exec/exec_internal.h"
@@ -74,45 +77,143 @@ struct address_room {
     }
 };
 
-// Reads the old list by whole lines: a line counts when it begins with a
-// base-16 number (as strtoul reads it), every other line is dropped.
-// Returns 0, or -1 with errno set when the file exists but cannot be read
-// or the room cannot grow: then it must not be replaced.
-int read_old_list(const char *path, address_room &room) {
-    FILE *old = std::fopen(path, "r");
-    if (!old) return errno == ENOENT ? 0 : -1;
-    char *line = nullptr;
-    size_t size = 0;
-    int result = 0;
-    while (getline(&line, &size, old) >= 0) {
-        char *end;
-        const unsigned long value = std::strtoul(line, &end, 16);
-        if (end == line) continue;
-        if (!room.push(uint32_t(value))) {
-            errno = ENOMEM;
-            result = -1;
-            break;
-        }
-    }
-    if (result == 0 && std::ferror(old)) result = -1;
-    const int saved = errno;
-    std::free(line);
-    std::fclose(old);
-    errno = saved;
-    return result;
+// A list line counts when it begins with a base-16 number, so only its
+// first characters matter: the rest of a longer line is passed over unstored.
+constexpr size_t line_room = 256;
+
+bool take_line(char *line, address_room &room) {
+    char *end;
+    const unsigned long value = std::strtoul(line, &end, 16);
+    return end == line || room.push(uint32_t(value));
 }
 
-// Writes the sorted list to a new file beside path and renames it into
-// place only once every write and the close have succeeded, so a failure
-// leaves the old list as it was. Returns the lines written, or -1.
-long write_list_beside(const char *path, const address_room &room) {
-    std::string temp = std::string(path) + ".XXXXXX";
+// Reads the old list from fd (at its start) line by line: a line counts when
+// it begins with a base-16 number (as strtoul reads it), every other line is
+// dropped. Returns 0, or -1 with errno set when a read fails or the room
+// cannot grow: then the list must not be replaced.
+int read_old_list(int fd, address_room &room) {
+    char chunk[65536];
+    char line[line_room];
+    size_t n = 0;
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        for (ssize_t i = 0; i < got; i++) {
+            if (chunk[i] != '\n') {
+                if (n + 1 < line_room) line[n++] = chunk[i];
+                continue;
+            }
+            line[n] = 0;
+            n = 0;
+            if (!take_line(line, room)) {
+                errno = ENOMEM;
+                return -1;
+            }
+        }
+    }
+    line[n] = 0;
+    if (n > 0 && !take_line(line, room)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return 0;
+}
+
+// Follows symbolic links from path to the file they lead to, which need not
+// exist yet: the list is replaced there, and the links stay. False with
+// errno set when a link cannot be read or the links go round.
+bool follow_links(const char *path, std::string *target) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = at;
+            return true;
+        }
+        char link[4096];
+        const ssize_t n = readlink(at.c_str(), link, sizeof link);
+        if (n < 0) return false;
+        if (size_t(n) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::string next(link, size_t(n));
+        const size_t slash = at.rfind('/');
+        if (!next.empty() && next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+        at = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+enum : int { not_regular = -2 };
+
+// Opens the list at target (creating it empty when missing) and takes an
+// exclusive lock on it for the whole read, merge and write. A run that held
+// the lock before may have renamed a new list into place, which leaves this
+// descriptor on the old file: then the lock is taken again on the new one.
+// Returns the descriptor with st filled, -1 with errno set, or not_regular
+// when target is something other than a regular file (nothing is opened
+// that could block or act as a device).
+int open_locked(const std::string &target, struct stat *st) {
+    for (;;) {
+        struct stat before;
+        if (stat(target.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return not_regular;
+        const int fd = open(target.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC,
+                            0666);
+        if (fd < 0) return -1;
+        if (fstat(fd, st) != 0) {
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            return -1;
+        }
+        if (!S_ISREG(st->st_mode)) {  // became something else after the test above
+            close(fd);
+            return not_regular;
+        }
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat now;
+        if (locked == 0 && stat(target.c_str(), &now) == 0 && now.st_dev == st->st_dev && now.st_ino == st->st_ino)
+            return fd;
+        const int saved = errno;
+        close(fd);
+        if (locked != 0) {
+            errno = saved;
+            return -1;
+        }
+    }
+}
+
+// Holds SIGINT and SIGTERM off while a temporary list exists, so a stop
+// signal (a second Ctrl-C ends the process at once) cannot leave it behind;
+// a signal that came meanwhile acts when the mask is restored.
+struct stop_signals_held {
+    sigset_t old;
+    stop_signals_held() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGINT);
+        sigaddset(&stop, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop, &old);
+    }
+    ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Writes the sorted list to a new file beside target, with the given mode,
+// and renames it into place only once every write and the close have
+// succeeded, so a failure leaves the old list as it was. Returns the lines
+// written, or -1 with errno set.
+long write_list_beside(const std::string &target, mode_t mode, const address_room &room) {
+    stop_signals_held held;
+    std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return -1;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE *out = fdopen(fd, "w");
+    FILE *out = fchmod(fd, mode & 07777) == 0 ? fdopen(fd, "w") : nullptr;
     if (!out) {
         const int saved = errno;
         close(fd);
@@ -133,7 +234,7 @@ long write_list_beside(const char *path, const address_room &room) {
         ok = false;
         saved = errno;
     }
-    if (ok && std::rename(temp.c_str(), path) != 0) {
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
@@ -142,6 +243,28 @@ long write_list_beside(const char *path, const address_room &room) {
         errno = saved;
         return -1;
     }
+    return lines;
+}
+
+// The merge under the lock; prints its warning and returns -1 on failure,
+// or returns the lines written.
+long merge_into(const char *path, const std::string &target, int fd, const struct stat &st, address_room &room) {
+    if (read_old_list(fd, room) != 0) {
+        std::fprintf(stderr, "warning: cannot read %s, left unchanged: %s\n", path, std::strerror(errno));
+        return -1;
+    }
+    for (uint64_t i = 0; i < miss_count; i++) {
+        if (!room.push(miss_list[i])) {
+            std::fprintf(stderr, "warning: cannot merge the missed entry points into %s: %s\n", path,
+                         std::strerror(ENOMEM));
+            return -1;
+        }
+    }
+    std::qsort(room.values, room.count, sizeof(uint32_t), compare_u32);
+    const long lines = write_list_beside(target, st.st_mode, room);
+    if (lines < 0)
+        std::fprintf(stderr, "warning: cannot write the missed entry points to %s: %s\n", path,
+                     std::strerror(errno));
     return lines;
 }
 
@@ -154,24 +277,21 @@ int dump_misses(const char *path) {
                      std::strerror(ENOMEM));
         return -1;
     }
-    if (read_old_list(path, room) != 0) {
-        std::fprintf(stderr, "warning: cannot read %s, left unchanged: %s\n", path, std::strerror(errno));
+    std::string target;
+    struct stat st;
+    const int fd = follow_links(path, &target) ? open_locked(target, &st) : -1;
+    if (fd == not_regular) {
+        std::fprintf(stderr, "warning: %s is not a regular file; the missed entry points are not written\n", path);
         return -1;
     }
-    for (uint64_t i = 0; i < miss_count; i++) {
-        if (!room.push(miss_list[i])) {
-            std::fprintf(stderr, "warning: cannot merge the missed entry points into %s: %s\n", path,
-                         std::strerror(ENOMEM));
-            return -1;
-        }
-    }
-    std::qsort(room.values, room.count, sizeof(uint32_t), compare_u32);
-    const long lines = write_list_beside(path, room);
-    if (lines < 0) {
+    if (fd < 0) {
         std::fprintf(stderr, "warning: cannot write the missed entry points to %s: %s\n", path,
                      std::strerror(errno));
         return -1;
     }
+    const long lines = merge_into(path, target, fd, st, room);
+    close(fd);  // releases the lock, once the new list is in place
+    if (lines < 0) return -1;
     std::fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", size_t(miss_count), path,
                  size_t(lines));
     return 0;

@@ -2,9 +2,14 @@
 // deflate blocks, so no compression library is needed. The CRC-32 of the
 // chunks and the Adler-32 of the zlib stream are computed here.
 #include "frontend/frontend.h"
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static uint32_t crc32_table[256];
 static bool crc32_table_ready;
@@ -78,12 +83,43 @@ static size_t build_zlib(const uint8_t *raw, size_t raw_size, uint8_t *out) {
     return o + 4;
 }
 
-int png_write(const char *path, const uint32_t *pixels, int32_t width, int32_t height) {
-    if (!crc32_table_ready) crc32_build();
-    if (width <= 0 || height <= 0) return -1;
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return -1;
+// Follows symbolic links from path to the file they lead to, which need not
+// exist yet: the picture replaces that file and the links stay. False when
+// a link cannot be read or the links go round.
+static bool follow_links(const char *path, std::string *target) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = at;
+            return true;
+        }
+        char link[4096];
+        const ssize_t n = readlink(at.c_str(), link, sizeof link);
+        if (n < 0 || (size_t)n == sizeof link) return false;
+        std::string next(link, (size_t)n);
+        const size_t slash = at.rfind('/');
+        if (!next.empty() && next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+        at = next;
+    }
+    return false;
+}
 
+// Holds SIGINT and SIGTERM off while the temporary file exists, so that a
+// stop signal cannot leave it behind; one that came acts afterwards.
+struct stop_signals_held {
+    sigset_t old;
+    stop_signals_held() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGINT);
+        sigaddset(&stop, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop, &old);
+    }
+    ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+};
+
+static bool write_png(FILE *f, const uint32_t *pixels, int32_t width, int32_t height) {
     const size_t stride = 3 * (size_t)width + 1;
     const size_t raw_size = stride * (size_t)height;
     const size_t blocks = (raw_size + 65534) / 65535;
@@ -118,6 +154,42 @@ int png_write(const char *path, const uint32_t *pixels, int32_t width, int32_t h
     }
     std::free(raw);
     std::free(zlib);
+    return ok;
+}
+
+// The picture goes to a new file beside the one named and is renamed over
+// it only once completely written, so a failed write (a full disk) leaves
+// an older picture of that name intact. Only a regular file is replaced:
+// renaming over a device or a FIFO would put a plain file in its place.
+int png_write(const char *path, const uint32_t *pixels, int32_t width, int32_t height) {
+    if (!crc32_table_ready) crc32_build();
+    if (width <= 0 || height <= 0) return -1;
+    std::string target;
+    if (!follow_links(path, &target)) return -1;
+    struct stat st;
+    mode_t mode;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return -1;
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    stop_signals_held held;
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return -1;
+    FILE *f = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        close(fd);
+        unlink(temp.c_str());
+        return -1;
+    }
+    bool ok = write_png(f, pixels, width, height);
     if (std::fclose(f) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) unlink(temp.c_str());
     return ok ? 0 : -1;
 }

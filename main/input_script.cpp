@@ -1,9 +1,10 @@
 // The scripted-input reader. Each line is "FIRST-FINAL NAMES" or
 // "FRAME NAMES" (six frames from FRAME); NAMES are button names joined by
-// '+'; '#' starts a comment. Lines are read whole, however long, so a long
-// line is always one line for the parse and for the line numbers.
+// '+'; '#' starts a comment. A line of any length is one line for the parse
+// and for the line numbers, and is read in bounded memory.
 #include "main/input_script.h"
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,31 @@ int32_t span_capacity;
 
 // Only this much of a names word counts; the rest of it is dropped.
 constexpr size_t names_max = 199;
+
+// Room for what of a line can count: two frame numbers, a minus sign and
+// the 199-character names word, each run of blanks kept as one character,
+// with ample room left for long numbers.
+constexpr size_t line_room = 512;
+
+// Reads one line into line (line_room bytes, NUL-terminated). Only the first
+// character of each run of blanks is kept, since the parse treats a run like
+// one blank, and once the room is full the rest of the line is passed over
+// unstored. Returns 1 for a line, 0 at the end of the file, -1 when a read
+// fails.
+int read_line(FILE *f, char *line) {
+    size_t n = 0;
+    bool blank = false;
+    int c;
+    while ((c = getc_unlocked(f)) != EOF) {
+        if (c == '\n') break;
+        const bool is_blank = std::isspace(c) != 0;
+        if (n + 1 < line_room && !(is_blank && blank)) line[n++] = (char)c;
+        blank = is_blank;
+    }
+    line[n] = 0;
+    if (c == EOF && std::ferror(f)) return -1;
+    return c == EOF && n == 0 ? 0 : 1;
+}
 
 // A signed decimal number after optional white space, as strtoll reads it
 // (out-of-range values saturate). Returns 0 when no digits are there.
@@ -117,12 +143,12 @@ int input_script_load(const char *path) {
         std::fprintf(stderr, "error: cannot open %s\n", path);
         return -1;
     }
-    char *line = nullptr;
-    size_t line_size = 0;
+    char line[line_room];
     long line_number = 0;
     char word[names_max + 1];
     int result = 0;
-    while (getline(&line, &line_size, f) != -1) {
+    int got;
+    while ((got = read_line(f, line)) == 1) {
         line_number++;
         if (char *hash = std::strchr(line, '#')) *hash = 0;
         input_span span = {};
@@ -138,7 +164,10 @@ int input_script_load(const char *path) {
             break;
         }
     }
-    std::free(line);
+    if (got < 0) {
+        std::fprintf(stderr, "error: cannot read %s: %s\n", path, std::strerror(errno));
+        result = -1;
+    }
     std::fclose(f);
     return result;
 }

@@ -1,8 +1,12 @@
 // Reading ROM files and building the program and sprite ROM images.
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "main/main_internal.h"
 
 uint8_t *load_file(const char *folder, const char *name, uint64_t *size) {
@@ -13,24 +17,34 @@ uint8_t *load_file(const char *folder, const char *name, uint64_t *size) {
         std::fprintf(stderr, "error: path too long: %s/%s\n", folder, name);
         return nullptr;
     }
-    FILE *file = std::fopen(path, "rb");
-    if (!file) {
+    // Opened without blocking and tested before any read: a folder reports
+    // an absurd size and a FIFO would wait for a writer for good.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         std::fprintf(stderr, "error: cannot open %s\n", path);
         return nullptr;
     }
-    uint8_t *block = nullptr;
-    off_t end = -1;
-    if (fseeko(file, 0, SEEK_END) == 0) end = ftello(file);
-    if (end >= 0 && fseeko(file, 0, SEEK_SET) == 0) {
-        uint64_t bytes = (uint64_t)end;
-        block = (uint8_t *)std::malloc(bytes ? bytes : 1);  // an empty file still gets a block
-        if (block && std::fread(block, 1, bytes, file) != bytes) {
-            std::free(block);
-            block = nullptr;
-        }
-        if (block) *size = bytes;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "error: %s is not a regular file\n", path);
+        close(fd);
+        return nullptr;
     }
-    std::fclose(file);
+    const uint64_t bytes = (uint64_t)st.st_size;
+    uint8_t *block = (uint8_t *)std::malloc(bytes ? bytes : 1);  // an empty file still gets a block
+    uint64_t got = 0;
+    while (block && got < bytes) {
+        const ssize_t n = read(fd, block + got, bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (uint64_t)n;
+    }
+    close(fd);
+    if (block && got != bytes) {
+        std::free(block);
+        return nullptr;
+    }
+    if (block) *size = bytes;
     return block;
 }
 
@@ -77,7 +91,17 @@ uint8_t *load_sprite_roms(const char *folder, const game_descriptor *game) {
         uint64_t even_size = 0, odd_size = 0;
         uint8_t *even = load_file(folder, pair.even_file, &even_size);
         uint8_t *odd = pair.odd_file ? load_file(folder, pair.odd_file, &odd_size) : nullptr;
-        if (!even || !odd || even_size != odd_size || at + 2 * even_size > game->sprite_size) {
+        bool ok = even && odd;
+        if (ok && even_size != odd_size) {
+            std::fprintf(stderr, "error: %s (%" PRIu64 " bytes) and %s (%" PRIu64 " bytes) must be the same size\n",
+                         pair.even_file, even_size, pair.odd_file, odd_size);
+            ok = false;
+        } else if (ok && at + 2 * even_size > game->sprite_size) {
+            std::fprintf(stderr, "error: %s and %s pass the end of the %" PRIu32 "-byte sprite image\n",
+                         pair.even_file, pair.odd_file, game->sprite_size);
+            ok = false;
+        }
+        if (!ok) {
             std::free(even);
             std::free(odd);
             std::free(image);

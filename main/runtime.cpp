@@ -1,5 +1,6 @@
 // The start-up sequence and the shutdown around the frame loop.
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include "exec/exec.h"
@@ -28,6 +29,10 @@ void shut_down(const run_options *options) {
 int runtime_main(int argc, char **argv, const game_descriptor *game, const routine_entry *entries,
                  uint64_t entry_count) {
     frontend_preinit();
+    // A report line to a closed pipe (standard error piped into "head -1")
+    // then fails to write instead of ending the run before its screenshots
+    // and its list merge.
+    std::signal(SIGPIPE, SIG_IGN);
 
     run_options options;
     if (parse_options(argc, argv, &options) != 0) return 2;

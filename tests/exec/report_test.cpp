@@ -3,9 +3,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "tests/exec/exec_fixture.h"
 
@@ -48,6 +51,45 @@ protected:
         testing::internal::CaptureStderr();
         *result = dump_misses(path.c_str());
         return testing::internal::GetCapturedStderr();
+    }
+    // A field of /proc/self/status in kB, or -1.
+    static long long status_kb(const char *field) {
+        FILE *status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        long long kb = -1;
+        const size_t n = std::strlen(field);
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+        if (status) std::fclose(status);
+        return kb;
+    }
+    // Runs dump_misses in a child with its standard error in a file; before
+    // the call the child runs setup (limits, signal handlers), and an alarm
+    // ends a child that blocks. With memory_room set, the child ends with
+    // status 105 when its peak resident memory grew by more than that many
+    // bytes. Returns the wait status.
+    int dump_in_child(const std::string &path, std::vector<uint32_t> list, std::string *err,
+                      const std::function<void()> &setup = [] {}, long long memory_room = 0) {
+        const std::string err_path = dir + ".err";
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            if (!std::freopen(err_path.c_str(), "w", stderr)) _exit(100);
+            set_misses(list);
+            setup();
+            const long long peak_before = status_kb("VmHWM");
+            const int result = dump_misses(path.c_str());
+            std::fflush(stderr);
+            if (memory_room && (peak_before < 0 || (status_kb("VmHWM") - peak_before) * 1024 > memory_room))
+                _exit(105);
+            _exit(result == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        *err = slurp(err_path);
+        unlink(err_path.c_str());
+        return status;
     }
     int files_in_dir() {
         std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq ";
@@ -215,6 +257,144 @@ TEST_F(Report, NewFileGetsOrdinaryPermissions) {
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The list is replaced only as a regular file: a link is followed and its
+// target replaced (the link stays), the old file's mode is kept, and any
+// other kind of file gets one warning and is left as it is.
+TEST_F(Report, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
+    const std::string list = dir + "/list.txt", link = dir + "/link.txt";
+    spit(list, "000100\n");
+    ASSERT_EQ(chmod(list.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("list.txt", link.c_str()), 0);
+    set_misses({0x000200});
+    int result = 1;
+    EXPECT_EQ(dump(link, &result), "[exec] 1 new entry points; " + link + " now lists 2\n");
+    EXPECT_EQ(result, 0);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(slurp(list), "000100\n000200\n");
+    ASSERT_EQ(stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(files_in_dir(), 2) << "no temporary file left";
+
+    // A link to a file not there yet creates the file at the link's end.
+    const std::string ahead = dir + "/ahead.txt";
+    ASSERT_EQ(symlink("sub/../later.txt", ahead.c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    EXPECT_EQ(dump(ahead, &result), "[exec] 1 new entry points; " + ahead + " now lists 1\n");
+    EXPECT_EQ(slurp(dir + "/later.txt"), "000200\n");
+    ASSERT_EQ(lstat(ahead.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A FIFO, a link to one and a device (a node of the null device made
+    // here, when the privilege allows) are no lists. Reading a FIFO would
+    // also wait for a writer for good, so each runs in a child that an
+    // alarm ends.
+    const std::string fifo = dir + "/fifo", fifo_link = dir + "/fifo-link", device = dir + "/null";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("fifo", fifo_link.c_str()), 0);
+    std::vector<std::pair<std::string, mode_t>> others = {{fifo, S_IFIFO}, {fifo_link, S_IFIFO}};
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) others.push_back({device, S_IFCHR});
+    for (const auto &[path, kind] : others) {
+        SCOPED_TRACE(path);
+        std::string err;
+        const int status = dump_in_child(path, {0x000200}, &err);
+        ASSERT_TRUE(WIFEXITED(status)) << "blocked or crashed";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(err, "warning: " + path + " is not a regular file; the missed entry points are not written\n");
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, kind);
+    }
+    ASSERT_EQ(lstat(fifo_link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(files_in_dir(), 5 + int(others.size())) << "no temporary file left";
+}
+
+// Runs merging into one list at the same time each add all their entries:
+// the read, merge and write hold a lock on the list, and a run that waited
+// for it reads the list that the run before it renamed into place.
+TEST_F(Report, ConcurrentRunsLoseNoEntry) {
+    const std::string path = dir + "/misses.txt";
+    constexpr int runs = 6, rounds = 30, per_round = 50;
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int c = 0; c < runs; c++) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(60);
+            if (!std::freopen("/dev/null", "w", stderr)) _exit(100);
+            for (int r = 0; r < rounds; r++) {
+                std::vector<uint32_t> list;
+                for (int i = 0; i < per_round; i++) list.push_back(uint32_t(((c * rounds + r) * per_round + i) * 2));
+                set_misses(list);
+                if (dump_misses(path.c_str()) != 0) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::string want;
+    char line[16];
+    for (int n = 0; n < runs * rounds * per_round; n++) {
+        std::snprintf(line, sizeof line, "%06X\n", n * 2);
+        want += line;
+    }
+    const std::string got = slurp(path);
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), runs * rounds * per_round);
+    EXPECT_TRUE(got == want) << "entries lost or changed";
+    EXPECT_EQ(files_in_dir(), 1) << "no temporary file left";
+}
+
+// A stop signal that comes while the list is written waits until the new
+// list is in place or its temporary file is gone. The signal is raised from
+// inside a write: the file size limit makes the write fail with SIGXFSZ,
+// whose handler sends SIGINT with its default action.
+TEST_F(Report, StopSignalDuringTheWriteLeavesNoTemporaryFile) {
+    const std::string path = dir + "/misses.txt";
+    spit(path, "000122\nC00400\n");
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 20000; i++) many.push_back(0x010000 + 2 * i);
+    std::string err;
+    const int status = dump_in_child(path, many, &err, [] {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGXFSZ, [](int) { raise(SIGINT); });
+        rlimit small = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(slurp(path), "000122\nC00400\n");
+    EXPECT_EQ(files_in_dir(), 1) << "no temporary file left";
+}
+
+// An old list is read in bounded memory, whatever its lines: the peak
+// memory of the merge may grow by only a few megabytes while a 16 MB line
+// is passed over, and the lines after it still count.
+TEST_F(Report, HugeLineInTheOldListIsPassedOver) {
+    const std::string path = dir + "/misses.txt";
+    spit(path, "000100\n" + std::string(16 << 20, 'z') + "\n000200\n");
+    std::string err;
+    const int status = dump_in_child(path, {0x000300}, &err, [] {}, 4 << 20);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 105) << "memory grew past the room";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_EQ(slurp(path), "000100\n000200\n000300\n");
+}
+
+// An old list that cannot be read is left as it is, with one warning.
+TEST_F(Report, ReadErrorKeepsTheOldList) {
+    std::string err;
+    // The reader's own memory at address 0 is unmapped: the read fails.
+    const int status = dump_in_child("/proc/self/mem", {0x000200}, &err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "warning: cannot read /proc/self/mem, left unchanged: " + std::string(std::strerror(EIO)) + "\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,40 @@ TEST(Run, RowsGiveCoverageAndTheMissesFileMerges) {
     EXPECT_EQ(merged.find("#"), std::string::npos) << merged;
 
     std::remove(file.c_str());
+    rmdir(dir_templ);
+}
+
+// With standard error a pipe nobody reads (as under "2>&1 | head -1" once
+// head has gone), every report line fails to write; the run still writes
+// its later screenshots and merges its list, and ends with status 0.
+TEST(Run, ClosedStandardErrorPipeDoesNotEndTheRun) {
+    char dir_templ[] = "/tmp/tavrinox-pipe-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_templ), nullptr);
+    const std::string dir = dir_templ;
+    const std::string list = dir + "/misses.txt", first = dir + "/2.png", second = dir + "/5.png";
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_fds[1], 2);
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        execl(TAVRINOX_ROWS_EXE, TAVRINOX_ROWS_EXE, "--rom-path", DEMO_ROMS "/game", "--bios-path",
+              DEMO_ROMS "/system", "--headless", "--frames", "6", "--screenshot", ("2:" + first).c_str(),
+              "--screenshot", ("5:" + second).c_str(), "--dump-misses", list.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(first).rfind("\x89PNG", 0), 0u);
+    EXPECT_EQ(slurp(second).rfind("\x89PNG", 0), 0u);
+    EXPECT_TRUE(std::regex_match(slurp(list), std::regex("([0-9A-F]{6}\n)+")));
+    for (const std::string &file : {first, second, list}) std::remove(file.c_str());
     rmdir(dir_templ);
 }
 

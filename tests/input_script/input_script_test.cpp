@@ -1,12 +1,15 @@
 // The scripted-input reader and the per-frame merge. The span list lives for
 // the whole process, so every script is read in a child process of its own.
 #include "main/input_script.h"
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,13 +40,30 @@ std::string read_file(const std::string &path) {
 
 // Reads the script at path in a child, which merges every frame of the seen
 // range into a zeroed state (or into start_state) and hands the results back.
-script_run run_path(const std::string &path, input_state start_state = {}) {
+// A field of /proc/self/status in kB, or -1.
+long long status_kb(const char *field) {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long long kb = -1;
+    const size_t n = std::strlen(field);
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+    if (status) std::fclose(status);
+    return kb;
+}
+
+// With memory_room set, the child fails with status 105 when its peak
+// resident memory grows by more than that many bytes while it reads.
+script_run run_path(const std::string &path, input_state start_state = {}, long long memory_room = 0) {
     std::string errors_path = temp_path("stderr"), frames_path = temp_path("frames");
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (!std::freopen(errors_path.c_str(), "w", stderr)) _exit(100);
+        const long long peak_before = status_kb("VmHWM");
+        if (memory_room && peak_before < 0) _exit(103);
         int result = input_script_load(path.c_str());
+        if (memory_room && (status_kb("VmHWM") - peak_before) * 1024 > memory_room) _exit(105);
         FILE *out = std::fopen(frames_path.c_str(), "wb");
         if (!out) _exit(101);
         for (int64_t j = first_frame_seen; j <= final_frame_seen; j++) {
@@ -59,7 +79,8 @@ script_run run_path(const std::string &path, input_state start_state = {}) {
     waitpid(child, &status, 0);
     script_run run;
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_LE(WEXITSTATUS(status), 1) << "child failed to run";
+    EXPECT_NE(WEXITSTATUS(status), 105) << "memory grew past the room while reading";
+    EXPECT_LE(WEXITSTATUS(status), 1) << "child failed to run: " << WEXITSTATUS(status);
     run.result = WEXITSTATUS(status) == 0 ? 0 : -1;
     run.errors = read_file(errors_path);
     std::string bytes = read_file(frames_path);
@@ -224,6 +245,45 @@ TEST(input_script, unknown_button_names_file_and_line) {
         EXPECT_EQ(run.errors, script_path + ":" + std::to_string(c.line) + ": unknown button '" + c.name + "'\n")
             << c.what;
     }
+}
+
+// Lines of any length are read in bounded memory: the reader's peak memory
+// may grow by only a few megabytes while the script holds lines of 16 MB,
+// and each long line still counts as one line.
+TEST(input_script, huge_lines_in_bounded_memory) {
+    const std::string junk(16 << 20, 'x'), gap(16 << 20, ' ');
+    script_path = temp_path("script.txt");
+    std::ofstream(script_path, std::ios::binary) << "0 a\n" << junk << "\n5" << gap << "coin\n9 start\n";
+    script_run run = run_path(script_path, {}, 4 << 20);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(frames_with(run, INPUT_P1, 0x10), "0-5");
+    EXPECT_EQ(frames_with(run, INPUT_COIN, 1), "5-10");
+    EXPECT_EQ(frames_with(run, INPUT_START, 1), "9-14");
+
+    std::ofstream(script_path, std::ios::binary) << junk << "\n1 a\n" << junk << junk << "\n2 nope\n";
+    run = run_path(script_path, {}, 4 << 20);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.errors, script_path + ":4: unknown button 'nope'\n");
+    std::remove(script_path.c_str());
+}
+
+// A script that opens but cannot be read is an error, not an empty script:
+// a folder, and a file whose reads fail (the reader's own memory, unmapped
+// at address 0).
+TEST(input_script, read_errors_are_errors) {
+    std::string folder = temp_path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct {
+        std::string path;
+        const char *why;
+    } cases[] = {{folder, std::strerror(EISDIR)}, {"/proc/self/mem", std::strerror(EIO)}};
+    for (auto &c : cases) {
+        script_run run = run_path(c.path);
+        EXPECT_EQ(run.result, -1) << c.path;
+        EXPECT_EQ(run.errors, "error: cannot read " + c.path + ": " + c.why + "\n");
+    }
+    rmdir(folder.c_str());
 }
 
 TEST(input_script, cannot_open) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "test_support.h"
 
 namespace {
@@ -49,12 +52,46 @@ TEST(LoadFile, MissingFileNamesTheJoinedPathAndStoresNothing) {
     EXPECT_EQ(l.err, "error: cannot open " + dir.str() + "/sub/none.rom\n");
 }
 
-TEST(LoadFile, AFolderIsNoFile) {
+// Only regular files are ROM files: a folder would report an absurd size
+// and a FIFO would block the start-up for good. Each is loaded in a child
+// that an alarm ends, so a loader that blocks fails instead of hanging.
+TEST(LoadFile, OnlyRegularFilesLoad) {
     scratch_dir dir;
     std::filesystem::create_directory(dir.path / "folder.rom");
-    loaded l = load(dir.str(), "folder.rom");
-    EXPECT_EQ(l.block, nullptr);
-    EXPECT_EQ(l.size, 0xDEADu);
+    ASSERT_EQ(mkfifo((dir.path / "fifo.rom").c_str(), 0600), 0);
+    write_file(dir.path / "real.rom", {7, 8});
+    std::filesystem::create_symlink("real.rom", dir.path / "link.rom");
+    struct {
+        const char *name;
+        bool loads;
+    } cases[] = {{"folder.rom", false}, {"fifo.rom", false}, {"link.rom", true}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string err_path = dir.str() + "/err.txt";
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(5);
+            if (!std::freopen(err_path.c_str(), "w", stderr)) _exit(100);
+            uint64_t size = 0xDEAD;
+            uint8_t *block = load_file(dir.str().c_str(), c.name, &size);
+            std::fflush(stderr);
+            if (block) _exit(size == 2 && block[0] == 7 && block[1] == 8 ? 0 : 101);
+            _exit(size == 0xDEAD ? 1 : 102);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the loader blocked or crashed";
+        const std::vector<uint8_t> err = read_file(err_path);
+        if (c.loads) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(err.empty());
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(std::string(err.begin(), err.end()),
+                      "error: " + dir.str() + "/" + c.name + " is not a regular file\n");
+        }
+    }
 }
 
 TEST(LoadFile, PathTooLongIsRefusedNotCut) {
@@ -211,7 +248,7 @@ TEST(SpriteRoms, PairsInterleaveOneAfterAnother) {
     std::free(image);
 }
 
-TEST(SpriteRoms, MismatchedOrOversizedPairsFailWithoutAMessageOfTheirOwn) {
+TEST(SpriteRoms, MismatchedOrOversizedPairsNameTheFilesAndTheRule) {
     scratch_dir dir;
     write_file(dir.path / "c1.rom", {1, 3});
     write_file(dir.path / "c2.rom", {2, 4});
@@ -220,13 +257,15 @@ TEST(SpriteRoms, MismatchedOrOversizedPairsFailWithoutAMessageOfTheirOwn) {
     game_descriptor g = sprite_game(16);
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_sprite_roms(dir.str().c_str(), &g), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: c3.rom (3 bytes) and c4.rom (2 bytes) must be the same size\n");
 
     write_file(dir.path / "c4.rom", {6, 8, 10});
     g = sprite_game(9);  // the pairs hold 10 bytes
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_sprite_roms(dir.str().c_str(), &g), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: c3.rom and c4.rom pass the end of the 9-byte sprite image\n");
 
     g = sprite_game(10);  // exactly full
     uint8_t *image = load_sprite_roms(dir.str().c_str(), &g);

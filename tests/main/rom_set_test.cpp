@@ -84,10 +84,33 @@ TEST_F(RomSet, ShortProgramFileNamesTheFile) {
     EXPECT_EQ(err, std::string("error: game-p2.rom is smaller than the layout expects\n") + summary);
 }
 
-TEST_F(RomSet, SpritePairOfUnequalSizesGivesOnlyTheSummary) {
+TEST_F(RomSet, SpritePairThatBreaksItsRuleIsNamedBeforeTheSummary) {
+    const std::vector<uint8_t> c2 = read_file(game("game-c2.rom"));
     write_sized(game("game-c2.rom"), 100);
     EXPECT_EQ(load(), 1);
-    EXPECT_EQ(err, summary);
+    EXPECT_EQ(err, "error: game-c1.rom (" + std::to_string(std::filesystem::file_size(game("game-c1.rom"))) +
+                       " bytes) and game-c2.rom (100 bytes) must be the same size\n" + summary);
+    write_file(game("game-c2.rom"), c2);
+
+    // The third pair made so large that the six files pass 40 MB.
+    const uint64_t used = 2 * (std::filesystem::file_size(game("game-c1.rom")) +
+                               std::filesystem::file_size(game("game-c3.rom")));
+    const uint64_t half = (0x2800000 - used) / 2 + 1;
+    write_sized(game("game-c5.rom"), half);
+    write_sized(game("game-c6.rom"), half);
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(err, std::string("error: game-c5.rom and game-c6.rom pass the end of the 41943040-byte sprite image\n") +
+                       summary);
+}
+
+TEST_F(RomSet, AFolderInPlaceOfAFileIsNamed) {
+    for (const std::filesystem::path &file : {game("game-s1.rom"), system("base-fix.rom")}) {
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+    }
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(err, "error: " + system_dir + "/base-fix.rom is not a regular file\n" + "error: " + game_dir +
+                       "/game-s1.rom is not a regular file\n" + summary);
 }
 
 TEST_F(RomSet, SystemRomMustHold128KB) {

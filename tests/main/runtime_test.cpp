@@ -1,8 +1,10 @@
 // runtime_main run headless on a generated ROM set: start-up order, the
 // banner, the frame loop's clock total and the shutdown reports.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "exec/exec.h"
@@ -147,6 +149,14 @@ TEST_F(Runtime, ScriptIsReadBeforeAnyRomFile) {
     run_result r = run({"--rom-path", "/nonexistent", "--input", script});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "error: cannot open " + script + "\n");
+}
+
+TEST_F(Runtime, FolderAsScriptEndsTheStartUp) {
+    std::vector<std::string> args = base_args();
+    args.insert(args.end(), {"--frames", "1", "--input", game_dir});
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: cannot read " + game_dir + ": " + std::strerror(EISDIR) + "\n");
 }
 
 TEST_F(Runtime, FailedWavFileEndsStartUpBeforeTheBanner) {

@@ -2,11 +2,19 @@
 // results, and a full decode by independent readers.
 #include "frontend/frontend.h"
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 #ifdef HAVE_LIBPNG
@@ -170,6 +178,107 @@ TEST(PngWrite, FailuresReturnMinusOneAndPrintNothing) {
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// The file in place is replaced only as a whole: a write that fails (the
+// file size limit, a full file system) leaves the older picture as it was
+// and no partial file beside it.
+struct scratch_folder {
+    std::string path;
+    bool mounted = false;
+    scratch_folder() {
+        char templ[] = "/tmp/png-test-XXXXXX";
+        if (mkdtemp(templ)) path = templ;
+    }
+    ~scratch_folder() {
+        if (mounted) umount(path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST(PngWrite, FailedWriteKeepsTheOlderFile) {
+    scratch_folder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string &folder = scratch.path;
+    // A 64 KB file system cannot hold a 320 x 224 picture; mounting one
+    // needs the privilege, so without it only the size limit is tried.
+    const bool mounted = scratch.mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) std::printf("note: no tmpfs mounted (%s); the size limit alone is tried\n", std::strerror(errno));
+    const std::string path = folder + "/shot.png";
+    uint32_t pixel = 0xFF112233u;
+    ASSERT_EQ(png_write(path.c_str(), &pixel, 1, 1), 0);
+    const std::vector<uint8_t> older = read_file(path);
+    ASSERT_EQ(older.size(), 72u);
+    const std::vector<uint32_t> big(320 * 224, 0xFF445566u);
+
+    struct {
+        const char *what;
+        bool limit;
+    } cases[] = {{"file size limit", true}, {"full file system", false}};
+    for (auto &c : cases) {
+        if (!c.limit && !mounted) continue;
+        SCOPED_TRACE(c.what);
+        rlimit old_limit;
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.limit) {
+            rlimit small = old_limit;
+            small.rlim_cur = 4096;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const int result = png_write(path.c_str(), big.data(), 320, 224);
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(read_file(path), older);
+        std::vector<std::string> names;
+        for (auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"shot.png"}) << "no partial file left";
+    }
+}
+
+// Only a regular file is replaced: a link is followed and its target
+// replaced with the old mode, the link kept; anything else (a device) is
+// not written at all.
+TEST(PngWrite, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
+    scratch_folder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string &folder = scratch.path;
+    const std::string target = folder + "/target.png", link = folder + "/link.png";
+    {
+        std::ofstream(target) << "old";
+    }
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("target.png", link.c_str()), 0);
+    uint32_t pixel = 0xFF112233u;
+    ASSERT_EQ(png_write(link.c_str(), &pixel, 1, 1), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(target).size(), 72u);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A new file gets the ordinary mode of a created file.
+    const mode_t mask = umask(022);
+    ASSERT_EQ(png_write((folder + "/new.png").c_str(), &pixel, 1, 1), 0);
+    umask(mask);
+    ASSERT_EQ(stat((folder + "/new.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3) << "no temporary file left";
+
+    // A device (a node of the null device made here, which needs the
+    // privilege) stays the device: nothing is renamed over it.
+    const std::string device = folder + "/null.png";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::printf("note: no device node made (%s); that case is not tried\n", std::strerror(errno));
+        return;
+    }
+    EXPECT_EQ(png_write(device.c_str(), &pixel, 1, 1), -1);
+    ASSERT_EQ(stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 4) << "no temporary file left";
 }
 
 #ifdef HAVE_LIBPNG
