@@ -41,7 +41,12 @@ int recorder_start(const char *path) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    // ffmpeg gets SIGPIPE back at its default: the ignore is ours alone.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid;
     int err = posix_spawnp(&pid, "ffmpeg", &actions, &attr, (char *const *)args, environ);
@@ -53,14 +58,13 @@ int recorder_start(const char *path) {
         std::fprintf(stderr, "error: cannot start ffmpeg for --record\n");
         return -1;
     }
-    // A write to a pipe whose reader has gone must fail with EPIPE, not end
-    // the process.
-    std::signal(SIGPIPE, SIG_IGN);
     record_pid = pid;
     record_pipe = ends[1];
     return 0;
 }
 
+// The run ignores SIGPIPE, so a write to a pipe whose reader has gone fails
+// with EPIPE instead of ending the process.
 void recorder_write(const uint32_t *pixels) {
     if (record_pipe < 0) return;
     const char *bytes = (const char *)pixels;

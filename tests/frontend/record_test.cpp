@@ -173,6 +173,12 @@ TEST_F(Record, KilledFfmpegStopsTheRecordingAndTheRunGoesOn) {
     for (const auto &e : fs::directory_iterator(fd_dir, ec))
         if (fs::read_symlink(e.path(), ec).string() == input) ends_of_that_pipe++;
     EXPECT_EQ(ends_of_that_pipe, 1);
+    // tavrinox ignores SIGPIPE; ffmpeg does not inherit that.
+    std::string status = read_file("/proc/" + std::to_string(kids[0]) + "/status");
+    size_t at = status.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned long long ignored = std::stoull(status.substr(at + 7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
     kill(kids[0], SIGKILL);
     ASSERT_TRUE(p.wait_for_err("warning: recording stopped: ", 10000)) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
