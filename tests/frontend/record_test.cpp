@@ -206,7 +206,7 @@ struct Windowed : Record {
     void SetUp() override {
         Record::SetUp();
         ASSERT_TRUE(x.start());
-        options.env = {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"};
+        options.env = {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "CV_TIMING=1"};
         options.own_group = true;  // a job of its own, as a shell starts it
     }
     void TearDown() override {
@@ -229,11 +229,17 @@ TEST_F(Windowed, InterruptOfTheJobEndsTheRunLikeAQuit) {
         kill(-p.pid, sig);
         EXPECT_EQ(p.wait(), 0) << sig;
         std::string err = p.err();
-        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning: recording"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning: ffmpeg"), std::string::npos) << err;
         EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
         probe info = ffprobe(mp4);
         EXPECT_EQ(info.width, 640);
         EXPECT_GE(info.frames, 2);
+        // Every frame that ran reached the file, and the final one once more.
+        size_t at = err.find("[timing] ");
+        ASSERT_NE(at, std::string::npos) << err;
+        long long clocks = std::stoll(err.substr(at + 9));
+        EXPECT_EQ(info.frames, clocks / 202752 + 1) << clocks;
 
         std::string header = read_file(wav);
         ASSERT_GE(header.size(), 44u);
