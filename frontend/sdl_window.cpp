@@ -3,6 +3,8 @@
 #include "frontend/frontend_internal.h"
 #include "main/main.h"
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 SDL_Window *sdl_window;
 SDL_Renderer *sdl_renderer;
@@ -35,6 +37,14 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "error: SDL_Init: %s\n", SDL_GetError());
+        return -1;
+    }
+    // With no display SDL falls back to a window nobody can see or steer;
+    // that driver is used only when SDL_VIDEODRIVER asks for it.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+        std::fprintf(stderr, "error: SDL_Init: no display (run with --headless to play without a window)\n");
+        SDL_Quit();
         return -1;
     }
     fullscreen_state = fullscreen;

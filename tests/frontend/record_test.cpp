@@ -200,6 +200,20 @@ TEST_F(Record, FfmpegFailingIsAWarningAndTheRunEndsNormally) {
     EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
 }
 
+// With no display SDL would fall back to a window nobody sees: start-up
+// fails instead, before the banner.
+TEST_F(Record, NoDisplayIsAStartUpError) {
+    spawn_options no_display;
+    no_display.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    child_process p(tavrinox({"--record", dir + "/out.mp4"}), no_display);
+    EXPECT_EQ(p.wait(), 1);
+    std::string err = p.err();
+    EXPECT_NE(err.find("error: SDL_Init: no display (run with --headless to play without a window)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("[tavrinox]"), std::string::npos) << err;
+}
+
 struct Windowed : Record {
     x_server x;
     spawn_options options;
