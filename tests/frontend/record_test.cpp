@@ -265,4 +265,30 @@ TEST_F(Windowed, InterruptOfTheJobEndsTheRunLikeAQuit) {
     }
 }
 
+// Escape in the game's window (titled with the game's title) quits: the
+// quitting frame does not run, and the final frame is recorded once more.
+TEST_F(Windowed, EscapeInTheWindowQuitsAndTheRecordingHoldsEveryFrame) {
+    const std::string mp4 = dir + "/quit.mp4";
+    child_process p(tavrinox({"--record", mp4, "--scale", "1"}), options);
+    ASSERT_TRUE(p.wait_for_err("[tavrinox]", 10000)) << p.err();
+    std::string id;
+    spawn_options on_display;
+    on_display.env = {"DISPLAY=" + x.display};
+    for (int i = 0; i < 100 && id.empty(); i++) {
+        run_tool({"xdotool", "search", "--name", "^Duskwarden$"}, &id, on_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(id.empty());
+    id = id.substr(0, id.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(run_tool({"xdotool", "windowfocus", "--sync", id, "key", "Escape"}, nullptr, on_display), 0);
+    EXPECT_EQ(p.wait(), 0);
+    std::string err = p.err();
+    size_t at = err.find("[timing] ");
+    ASSERT_NE(at, std::string::npos) << err;
+    long long clocks = std::stoll(err.substr(at + 9));
+    EXPECT_GE(clocks / 202752, 1);
+    EXPECT_EQ(ffprobe(mp4).frames, clocks / 202752 + 1) << clocks;
+}
+
 }  // namespace
