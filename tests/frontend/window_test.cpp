@@ -115,6 +115,15 @@ TEST_F(Window, PresentsTheFrameAtTheScaleAndLetterboxesAResizedWindow) {
     ASSERT_EQ(shot.width, 1000);
     ASSERT_EQ(shot.height, 500);
     expect_letterboxed(shot, {143, 0, 714, 500});
+
+    // Closing takes the window off the server.
+    std::string found;
+    EXPECT_EQ(run_tool({"xdotool", "search", "--name", "^tavrinox test$"}, &found), 0);
+    EXPECT_EQ(found, std::to_string(window_id()) + "\n");
+    sdl_close();
+    EXPECT_EQ(sdl_window, nullptr);
+    EXPECT_NE(run_tool({"xdotool", "search", "--name", "^tavrinox test$"}, &found), 0);
+    EXPECT_EQ(found, "");
 }
 
 TEST_F(Window, FullscreenTogglesWithF11AndAltReturn) {
