@@ -15,7 +15,7 @@ struct screenshot_request {
     const char *path;
 };
 
-enum { MAX_SCREENSHOTS = 64 };
+enum { MAX_SCREENSHOTS = 64, MAX_SCALE = 51 };
 
 // Strings point into argv (or at the default texts) for the whole run.
 struct run_options {
@@ -107,7 +107,7 @@ void run_to_clock(int64_t target);
 // Runs frames until the front end quits, the limit is reached or a stop was
 // requested by a signal.
 void run_frames(const run_options *options);
-// Headless runs end at the next frame boundary on SIGINT or SIGTERM.
+// Runs end at the next frame boundary on SIGINT or SIGTERM.
 void install_stop_signals();
 extern volatile std::sig_atomic_t stop_requested;
 

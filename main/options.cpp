@@ -68,6 +68,17 @@ bool add_screenshot(run_options *options, const char *value) {
     return true;
 }
 
+// The window is 320 N x 224 N pixels, and SDL makes no window wider than
+// 16,384 pixels: a scale outside 1 to 51 is brought into that range with a
+// warning, before a size of 0 or less or one past 32 bits reaches SDL.
+int32_t read_scale(const char *value) {
+    long scale = std::strtol(value, nullptr, 10);
+    long used = scale < 1 ? 1L : scale > (long)MAX_SCALE ? (long)MAX_SCALE : scale;
+    if (used != scale)
+        std::fprintf(stderr, "warning: --scale %s is outside 1 to %d; using %ld\n", value, (int)MAX_SCALE, used);
+    return (int32_t)used;
+}
+
 }  // namespace
 
 int parse_options(int argc, char **argv, run_options *options) {
@@ -107,7 +118,7 @@ int parse_options(int argc, char **argv, run_options *options) {
             if (!std::strcmp(arg, "--frames")) {
                 options->frames = std::strtoll(value, nullptr, 10);
             } else if (!std::strcmp(arg, "--scale")) {
-                options->scale = (int32_t)std::strtol(value, nullptr, 10);
+                options->scale = read_scale(value);
             } else if (!std::strcmp(arg, "--screenshot")) {
                 if (!add_screenshot(options, value)) return usage_error(argv[0]);
             } else {

@@ -70,7 +70,7 @@ int runtime_main(int argc, char **argv, const game_descriptor *game, const routi
         return 1;
     if (options.mute) frontend_mute();
     if (options.wav_path && wav_open(options.wav_path) != 0) return 1;
-    if (options.headless) install_stop_signals();
+    install_stop_signals();
 
     std::fprintf(stderr, "[tavrinox] %s: %" PRIu64 " recompiled entry points%s\n", game->id, entry_count,
                  interpreter_only ? ", interpreter only" : "");

@@ -3,7 +3,8 @@
 # Safe to run again: when everything is present it only checks and returns.
 set -e
 PACKAGES="g++ cmake make ninja-build pkg-config libgtest-dev libsdl2-dev ffmpeg
-binutils-m68k-linux-gnu pasmo python3 libpng-dev xvfb xauth"
+binutils-m68k-linux-gnu pasmo python3 libpng-dev xvfb xauth xdotool x11-apps
+libx11-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -115,21 +115,46 @@ struct number_case {
     int32_t scale;
 };
 
-TEST(Parse, NumbersConvertLikeStrtolWithoutChecks) {
+// Both convert like strtol; a scale outside 1 to 51 is brought into range.
+TEST(Parse, NumbersConvertLikeStrtol) {
     const number_case cases[] = {
         {"5", 5, 5},
-        {"  -7", -7, -7},
+        {"  -7", -7, 1},
         {"+9", 9, 9},
         {"12abc", 12, 12},
-        {"abc", 0, 0},
-        {"", 0, 0},
-        {"8589934597", 8589934597LL, 5},  // 2^33 + 5: 64 bits for frames, 32 for scale
+        {"abc", 0, 1},
+        {"", 0, 1},
+        {"8589934597", 8589934597LL, 51},  // 2^33 + 5: 64 bits for frames; no wrap to 5 for scale
     };
     for (const number_case &c : cases) {
         parsed p = parse({"--frames", c.text, "--scale", c.text});
         ASSERT_EQ(p.status, 0) << c.text;
         EXPECT_EQ(p.options.frames, c.frames) << c.text;
         EXPECT_EQ(p.options.scale, c.scale) << c.text;
+    }
+}
+
+// The window is 320 N x 224 N: a scale of 0 or less, or one whose window SDL
+// cannot make or whose size passes 32 bits, is clamped with one warning.
+TEST(Parse, ScaleOutsideOneToFiftyOneIsClampedWithAWarning) {
+    const struct {
+        const char *text;
+        int32_t scale;
+        const char *err;
+    } cases[] = {
+        {"1", 1, ""},
+        {"51", 51, ""},
+        {"0", 1, "warning: --scale 0 is outside 1 to 51; using 1\n"},
+        {"-3", 1, "warning: --scale -3 is outside 1 to 51; using 1\n"},
+        {"52", 51, "warning: --scale 52 is outside 1 to 51; using 51\n"},
+        {"6710887", 51, "warning: --scale 6710887 is outside 1 to 51; using 51\n"},  // 320 N past 2^31
+        {"4294967299", 51, "warning: --scale 4294967299 is outside 1 to 51; using 51\n"},  // 2^32 + 3
+    };
+    for (const auto &c : cases) {
+        parsed p = parse({"--scale", c.text});
+        ASSERT_EQ(p.status, 0) << c.text;
+        EXPECT_EQ(p.options.scale, c.scale) << c.text;
+        EXPECT_EQ(p.err, c.err) << c.text;
     }
 }
 

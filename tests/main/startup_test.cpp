@@ -232,6 +232,7 @@ TEST_F(Startup, StepsThatOnlyOptionsAskForAreLeftOut) {
               "init_dispatch rows=ok count=2 interpreter_only=0\n"
               "set_verify_mode 0\n"
               "frontend_open Duskwarden scale=3 headless=0 record=(null) fullscreen=0\n"
+              "install_stop_signals\n"
               "[tavrinox] vantreel: 2 recompiled entry points\n"
               "machine_reset clock=0 frame_start=0\n"
               "run_frames frames=-1\n"

@@ -1,0 +1,39 @@
+// The front-end calls of the frame loop: headless or windowed, with the
+// recorder, the WAV file and the SDL side behind them.
+#include "frontend/frontend.h"
+#include "frontend/frontend_internal.h"
+#include "frontend/wav_file.h"
+
+int32_t headless_mode;
+int32_t frontend_muted;
+
+void frontend_preinit() {}
+
+int frontend_open(const char *title, int32_t scale, int32_t headless, const char *record_path,
+                  int32_t fullscreen) {
+    headless_mode = headless;
+    if (record_path && recorder_start(record_path) != 0) return -1;
+    if (headless) return 0;
+    if (sdl_open(title, scale, fullscreen) == 0) return 0;
+    recorder_stop();  // ffmpeg is not left behind with an empty recording
+    return -1;
+}
+
+void frontend_mute() { frontend_muted = 1; }
+
+int frontend_frame(const uint32_t *pixels, input_state *input) {
+    if (pixels) recorder_write(pixels);
+    if (headless_mode) return 1;
+    return sdl_pump(pixels, input);
+}
+
+void frontend_audio(const stereo_frame *frames, uint64_t count) {
+    wav_append(frames, count);
+    if (!headless_mode && !frontend_muted) sdl_queue_audio(frames, count);
+}
+
+void frontend_close() {
+    recorder_stop();
+    wav_close();
+    if (!headless_mode) sdl_close();
+}

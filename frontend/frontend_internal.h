@@ -1,0 +1,89 @@
+// Front end, private to frontend/ and its tests: the SDL window, input,
+// pacing and audio queue behind frontend_frame and frontend_audio, the
+// ffmpeg recorder, and the pure arithmetic they decide by.
+#pragma once
+#include <SDL.h>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+struct input_state;
+struct stereo_frame;
+
+// ---- Mode flags (frontend.cpp) ----------------------------------------------
+
+extern int32_t headless_mode;
+extern int32_t frontend_muted;
+
+// ---- Window, input and pacing -----------------------------------------------
+
+constexpr int32_t SOURCE_WIDTH = 320, SOURCE_HEIGHT = 224;
+
+extern SDL_Window *sdl_window;
+extern SDL_Renderer *sdl_renderer;
+extern SDL_Texture *sdl_texture;
+extern SDL_AudioDeviceID audio_device;  // 0: no sound
+extern SDL_GameController *pad_slots[2];  // slot 0 player 1, slot 1 player 2
+extern int32_t fullscreen_state;
+extern uint64_t next_frame_deadline;
+
+// 0, or -1 after an "error: " line when video cannot be brought up.
+int sdl_open(const char *title, int32_t scale, int32_t fullscreen);
+// Events, input, presentation (when pixels is not null) and pacing;
+// 0 when the user asked to quit, else 1.
+int sdl_pump(const uint32_t *pixels, input_state *input);
+void sdl_close();
+
+// Takes every pending event; 0 on a quit request (nothing else done).
+int handle_events();
+void toggle_fullscreen();
+void read_keyboard(const uint8_t *keys, input_state *input);
+void pad_read(SDL_GameController *pad, uint8_t *player, uint8_t *start, uint8_t *coin, uint8_t *select);
+// Player bits of a left stick position, dead zone 12,000 on each side.
+uint8_t stick_bits(int16_t x, int16_t y);
+void present_frame(const uint32_t *pixels);
+
+struct letterbox_rect {
+    int32_t x, y, w, h;
+};
+// The largest 320:224 rectangle centred in an output of out_w x out_h.
+letterbox_rect letterbox_for(int32_t out_w, int32_t out_h);
+
+// Performance-counter ticks a frame at 59.185606 frames a second.
+uint64_t frame_period_ticks(uint64_t frequency);
+struct pacing_step {
+    uint64_t deadline;  // the next frame's deadline after this frame
+    uint64_t delay_ms;  // how long to sleep now
+};
+// Advances deadline by one frame period and decides the sleep against now;
+// more than a tenth of a second behind drops the backlog.
+pacing_step pace_frame(uint64_t deadline, uint64_t now, uint64_t frequency);
+void pace();
+
+// ---- Audio queue ---------------------------------------------------------------
+
+struct queue_plan {
+    uint32_t silence_bytes;  // queued before the frame
+    bool queue_frame;        // false: the queue is full, the frame is dropped
+};
+// What to queue given q bytes already queued: about 30 to 120 ms of sound.
+queue_plan plan_audio_queue(uint32_t queued_bytes);
+void sdl_queue_audio(const stereo_frame *frames, uint64_t count);
+
+// ---- Recorder ------------------------------------------------------------------
+
+constexpr size_t RECORD_FRAME_BYTES = SOURCE_WIDTH * SOURCE_HEIGHT * 4;
+
+// The name ffmpeg is given for path: unchanged, except that a name that
+// begins with '-' gets "./" in front so it is not read as an option.
+std::string record_output_name(const char *path);
+// 0 once ffmpeg runs, or -1 after the start-up error line.
+int recorder_start(const char *path);
+// Writes one whole frame; on failure prints the one "recording stopped"
+// warning and ends the recording, the run going on.
+void recorder_write(const uint32_t *pixels);
+// Closes the pipe, waits for ffmpeg and warns about a nonzero exit.
+void recorder_stop();
+// The ffmpeg process, -1 when none is running.
+extern pid_t record_pid;
+extern int record_pipe;

@@ -1,0 +1,294 @@
+// --record with the real ffmpeg, run as a user runs tavrinox on the demo ROM
+// set: frame count, size and colours (ffprobe, ffmpeg's decoder, libpng),
+// file names ffmpeg must take as one name, a missing or failing ffmpeg, and
+// stop signals that end a windowed run like a quit.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string game_dir = DEMO_ROMS "/game";
+const std::string system_dir = DEMO_ROMS "/system";
+
+std::vector<std::string> tavrinox(std::vector<std::string> extra) {
+    std::vector<std::string> args = {TAVRINOX_EXE, "--rom-path", game_dir, "--bios-path", system_dir,
+                                     "--rtc", "2024-01-02T03:04:05"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+struct probe {
+    int width = 0, height = 0, frames = 0;
+};
+probe ffprobe(const std::string &path) {
+    std::string out;
+    EXPECT_EQ(run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=width,height,nb_read_frames", "-of", "csv=p=0", path},
+                       &out),
+              0)
+        << path;
+    probe p;
+    std::sscanf(out.c_str(), "%d,%d,%d", &p.width, &p.height, &p.frames);
+    return p;
+}
+
+std::vector<uint8_t> read_png_rgb(const std::string &path, int *w, int *h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgb;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+    *w = (int)image.width;
+    *h = (int)image.height;
+    return rgb;
+}
+
+// The ffmpeg children of a process (from /proc).
+std::vector<pid_t> children(pid_t pid) {
+    std::vector<pid_t> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t c;
+    while (in >> c) out.push_back(c);
+    return out;
+}
+
+pid_t process_group(pid_t pid) { return getpgid(pid); }
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+struct Record : testing::Test {
+    std::string dir;
+    void SetUp() override { dir = temp_dir("record"); }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+// Recorded frame j is the frame buffer after frame j ran, as is screenshot j.
+TEST_F(Record, ThreeFramesAt640x448MatchTheScreenshotsWithinTheEncodersError) {
+    const std::string mp4 = dir + "/out.mp4";
+    child_process p(tavrinox({"--headless", "--frames", "3", "--record", mp4, "--screenshot", "0:" + dir + "/0.png",
+                              "--screenshot", "1:" + dir + "/1.png", "--screenshot", "2:" + dir + "/2.png"}));
+    ASSERT_EQ(p.wait(), 0) << p.err();
+    probe info = ffprobe(mp4);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 448);
+    EXPECT_EQ(info.frames, 3);
+
+    std::string raw;
+    ASSERT_EQ(run_tool({"ffmpeg", "-v", "error", "-i", mp4, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &raw), 0);
+    const size_t frame_bytes = 640 * 448 * 3;
+    ASSERT_EQ(raw.size(), 3 * frame_bytes);
+    for (int f = 0; f < 3; f++) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> png = read_png_rgb(dir + "/" + std::to_string(f) + ".png", &w, &h);
+        ASSERT_EQ(w, 320);
+        ASSERT_EQ(h, 224);
+        const uint8_t *video = (const uint8_t *)raw.data() + f * frame_bytes;
+        // Each source pixel is a 2 x 2 block, which is one chroma sample of
+        // yuv420p, so the block's mean is compared with the PNG pixel.
+        double total = 0;
+        int far = 0;
+        for (int y = 0; y < 224; y++)
+            for (int x = 0; x < 320; x++)
+                for (int c = 0; c < 3; c++) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; dy++)
+                        for (int dx = 0; dx < 2; dx++) sum += video[((2 * y + dy) * 640 + 2 * x + dx) * 3 + c];
+                    double err = std::abs(sum / 4.0 - png[(y * 320 + x) * 3 + c]);
+                    total += err;
+                    if (err > 40) far++;
+                }
+        double mean = total / (320 * 224 * 3);
+        EXPECT_LT(mean, 4.0) << "frame " << f;
+        EXPECT_LT(far, 320 * 224 * 3 / 100) << "frame " << f;
+    }
+    // A frame of another frame's picture would not match: frames 0 and 2
+    // differ in the demo (its frame counter).
+    std::string a = read_file(dir + "/0.png"), b = read_file(dir + "/2.png");
+    EXPECT_NE(a, b);
+}
+
+TEST_F(Record, NamesWithBlanksQuotesDollarsSemicolonsAndALeadingMinusAreOneFileName) {
+    const std::vector<std::string> names = {"two words.mp4", "it's \"quoted\".mp4", "$HOME;ls.mp4", "-y.mp4",
+                                            "--help.mp4"};
+    for (const std::string &name : names) {
+        spawn_options in_dir;
+        in_dir.cwd = dir;
+        child_process p(tavrinox({"--headless", "--frames", "0", "--record", name}), in_dir);
+        ASSERT_EQ(p.wait(), 0) << name << "\n" << p.err();
+        EXPECT_EQ(p.err().find("warning"), std::string::npos) << p.err();
+        EXPECT_EQ(ffprobe(dir + "/" + name).frames, 1) << name;
+    }
+    std::set<std::string> found;
+    for (const auto &e : fs::directory_iterator(dir)) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, std::set<std::string>(names.begin(), names.end()));
+}
+
+TEST_F(Record, MissingFfmpegIsAStartUpError) {
+    spawn_options no_ffmpeg;
+    no_ffmpeg.env = {"PATH=" + dir};
+    child_process p(tavrinox({"--headless", "--frames", "3", "--record", dir + "/out.mp4"}), no_ffmpeg);
+    EXPECT_EQ(p.wait(), 1);
+    EXPECT_EQ(p.err(), "error: cannot start ffmpeg for --record\n");
+    EXPECT_FALSE(fs::exists(dir + "/out.mp4"));
+}
+
+// ffmpeg gone mid-run: one warning, the recording ends, the run does not.
+TEST_F(Record, KilledFfmpegStopsTheRecordingAndTheRunGoesOn) {
+    child_process p(tavrinox({"--headless", "--record", dir + "/out.mp4"}));
+    ASSERT_TRUE(p.wait_for_err("[tavrinox]", 10000)) << p.err();
+    std::vector<pid_t> kids;
+    for (int i = 0; i < 500 && kids.empty(); i++) {
+        kids = children(p.pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(kids.size(), 1u);
+    // In a process group of its own, away from the terminal's Ctrl-C.
+    EXPECT_EQ(process_group(kids[0]), kids[0]);
+    EXPECT_NE(process_group(kids[0]), process_group(p.pid));
+    // Its only end of the frame pipe is its standard input: our write end
+    // closes on exec, so ffmpeg sees the end of its input when we close it.
+    std::string fd_dir = "/proc/" + std::to_string(kids[0]) + "/fd";
+    std::string input = fs::read_symlink(fd_dir + "/0").string();
+    EXPECT_EQ(input.rfind("pipe:", 0), 0u) << input;
+    int ends_of_that_pipe = 0;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(fd_dir, ec))
+        if (fs::read_symlink(e.path(), ec).string() == input) ends_of_that_pipe++;
+    EXPECT_EQ(ends_of_that_pipe, 1);
+    // tavrinox ignores SIGPIPE; ffmpeg does not inherit that.
+    std::string status = read_file("/proc/" + std::to_string(kids[0]) + "/status");
+    size_t at = status.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned long long ignored = std::stoull(status.substr(at + 7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
+    kill(kids[0], SIGKILL);
+    ASSERT_TRUE(p.wait_for_err("warning: recording stopped: ", 10000)) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(p.running()) << p.err();
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+    std::string err = p.err();
+    EXPECT_EQ(count(err, "warning: recording stopped: "), 1u) << err;
+    EXPECT_NE(err.find("warning: recording stopped: Broken pipe\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: ffmpeg ended by signal 9\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
+}
+
+TEST_F(Record, FfmpegFailingIsAWarningAndTheRunEndsNormally) {
+    child_process p(tavrinox({"--headless", "--frames", "3", "--record", dir + "/no/such/folder/out.mp4"}));
+    EXPECT_EQ(p.wait(), 0);
+    std::string err = p.err();
+    EXPECT_NE(err.find("warning: ffmpeg exited with status "), std::string::npos) << err;
+    EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
+}
+
+// With no display SDL would fall back to a window nobody sees: start-up
+// fails instead, before the banner.
+TEST_F(Record, NoDisplayIsAStartUpError) {
+    spawn_options no_display;
+    no_display.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    child_process p(tavrinox({"--record", dir + "/out.mp4"}), no_display);
+    EXPECT_EQ(p.wait(), 1);
+    std::string err = p.err();
+    EXPECT_NE(err.find("error: SDL_Init: no display (run with --headless to play without a window)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("[tavrinox]"), std::string::npos) << err;
+}
+
+struct Windowed : Record {
+    x_server x;
+    spawn_options options;
+    void SetUp() override {
+        Record::SetUp();
+        ASSERT_TRUE(x.start());
+        options.env = {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "CV_TIMING=1"};
+        options.own_group = true;  // a job of its own, as a shell starts it
+    }
+    void TearDown() override {
+        x.stop();
+        Record::TearDown();
+    }
+};
+
+// Ctrl-C in the terminal reaches the job's process group: tavrinox ends at a
+// frame boundary, ffmpeg (in a group of its own) finishes the file, and the
+// WAV header is patched. Frames run j means j + 1 recorded frames.
+TEST_F(Windowed, InterruptOfTheJobEndsTheRunLikeAQuit) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        const std::string mp4 = dir + "/run" + std::to_string(sig) + ".mp4", wav = dir + "/run.wav";
+        std::vector<std::string> args = tavrinox({"--record", mp4, "--wav", wav, "--scale", "1"});
+        child_process p(args, {options.env, "", true});
+        ASSERT_TRUE(p.wait_for_err("[tavrinox]", 10000)) << p.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(p.running()) << p.err();
+        kill(-p.pid, sig);
+        EXPECT_EQ(p.wait(), 0) << sig;
+        std::string err = p.err();
+        EXPECT_EQ(err.find("warning: recording"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning: ffmpeg"), std::string::npos) << err;
+        EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
+        probe info = ffprobe(mp4);
+        EXPECT_EQ(info.width, 640);
+        EXPECT_GE(info.frames, 2);
+        // Every frame that ran reached the file, and the final one once more.
+        size_t at = err.find("[timing] ");
+        ASSERT_NE(at, std::string::npos) << err;
+        long long clocks = std::stoll(err.substr(at + 9));
+        EXPECT_EQ(info.frames, clocks / 202752 + 1) << clocks;
+
+        std::string header = read_file(wav);
+        ASSERT_GE(header.size(), 44u);
+        uint32_t riff_bytes, data_bytes;
+        std::memcpy(&riff_bytes, header.data() + 4, 4);
+        std::memcpy(&data_bytes, header.data() + 40, 4);
+        EXPECT_EQ(data_bytes, header.size() - 44);
+        EXPECT_EQ(riff_bytes, header.size() - 8);
+    }
+}
+
+// Escape in the game's window (titled with the game's title) quits: the
+// quitting frame does not run, and the final frame is recorded once more.
+TEST_F(Windowed, EscapeInTheWindowQuitsAndTheRecordingHoldsEveryFrame) {
+    const std::string mp4 = dir + "/quit.mp4";
+    child_process p(tavrinox({"--record", mp4, "--scale", "1"}), options);
+    ASSERT_TRUE(p.wait_for_err("[tavrinox]", 10000)) << p.err();
+    std::string id;
+    spawn_options on_display;
+    on_display.env = {"DISPLAY=" + x.display};
+    for (int i = 0; i < 100 && id.empty(); i++) {
+        run_tool({"xdotool", "search", "--name", "^Duskwarden$"}, &id, on_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(id.empty());
+    id = id.substr(0, id.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(run_tool({"xdotool", "windowfocus", "--sync", id, "key", "Escape"}, nullptr, on_display), 0);
+    EXPECT_EQ(p.wait(), 0);
+    std::string err = p.err();
+    size_t at = err.find("[timing] ");
+    ASSERT_NE(at, std::string::npos) << err;
+    long long clocks = std::stoll(err.substr(at + 9));
+    EXPECT_GE(clocks / 202752, 1);
+    EXPECT_EQ(ffprobe(mp4).frames, clocks / 202752 + 1) << clocks;
+}
+
+}  // namespace
