@@ -177,7 +177,8 @@ void adpcm_b_clock(adpcm_b_engine &b, ymfm_interface &intf, adpcm_status &status
         adpcm_b_decode(b, intf);
     }
     int32_t v = b.prev + static_cast<int32_t>((static_cast<int64_t>(b.cur - b.prev) * b.pos) >> 16);
-    v = (v * b.regs[0x0B]) >> 10;
+    // Level 255 is close to the full 16-bit range.
+    v = (v * b.regs[0x0B]) >> 8;
     if (b.regs[0x01] & 0x80) left += v;
     if (b.regs[0x01] & 0x40) right += v;
 }

@@ -9,8 +9,9 @@ namespace ymfm {
 
 namespace {
 
-// Samples per LFO step, less one, for LFO rates 0-7 (3.98 Hz to 72.2 Hz over
-// 128 steps).
+// Samples per LFO step for LFO rates 0-7: the chip steps one sample sooner than
+// the published periods of 109, 78, 72, 68, 63, 45, 9 and 6 samples (3.98 Hz to
+// 72.2 Hz over 128 steps).
 constexpr uint32_t k_lfo_period[8] = {108, 77, 71, 67, 62, 44, 8, 5};
 // Right shift of the tremolo depth for AM sensitivity 0-3 (0 dB, 1.4, 5.9, 11.8 dB).
 constexpr uint32_t k_ams_shift[4] = {31, 3, 1, 0};
@@ -207,6 +208,19 @@ void fm_write_key(fm_engine &fm, uint8_t data) {
 void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t data) {
     uint32_t c = address & 3;
     if (c == 3) return;
+    if ((address & 0xF8) == 0xA8) {
+        // Channel 3's special-mode frequencies, whatever slot their low bits
+        // name; bank 1 has none.
+        if (bank != 0) return;
+        if (address & 4) {
+            fm.sp_latch[c] = data & 0x3F;
+        } else {
+            fm.sp_fnum[c] = static_cast<uint16_t>(((fm.sp_latch[c] & 7) << 8) | data);
+            fm.sp_block[c] = (fm.sp_latch[c] >> 3) & 7;
+            update_frequencies(fm, 2);
+        }
+        return;
+    }
     int ci = static_cast<int>(c + 3 * bank);
     fm_channel &ch = fm.ch[ci];
     if (!ch.enabled) return;
@@ -260,16 +274,6 @@ void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t dat
         update_frequencies(fm, ci);
         break;
     case 0xA4: ch.latch = data & 0x3F; break;
-    case 0xA8:
-        if (bank == 0) {
-            fm.sp_fnum[c] = static_cast<uint16_t>(((fm.sp_latch[c] & 7) << 8) | data);
-            fm.sp_block[c] = (fm.sp_latch[c] >> 3) & 7;
-            update_frequencies(fm, 2);
-        }
-        break;
-    case 0xAC:
-        if (bank == 0) fm.sp_latch[c] = data & 0x3F;
-        break;
     case 0xB0:
         ch.fb = (data >> 3) & 7;
         ch.alg = data & 7;
@@ -284,7 +288,7 @@ void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t dat
 }
 
 void fm_clock(fm_engine &fm, int32_t &left, int32_t &right) {
-    if (fm.lfo_on && ++fm.lfo_div > k_lfo_period[fm.lfo_rate]) {
+    if (fm.lfo_on && ++fm.lfo_div >= k_lfo_period[fm.lfo_rate]) {
         fm.lfo_div = 0;
         fm.lfo_step = (fm.lfo_step + 1) & 127;
     }
@@ -362,8 +366,7 @@ void fm_clock(fm_engine &fm, int32_t &left, int32_t &right) {
             out = o1 + o2 + o3 + o4;
             break;
         }
-        if (out > 8191) out = 8191;
-        if (out < -8192) out = -8192;
+        // The carriers add without clipping; only the chip's output is limited.
         left += out & ch.mask_l;
         right += out & ch.mask_r;
 

@@ -11,7 +11,7 @@ uint8_t g_eg_shift[64];
 uint8_t g_eg_inc[64][8];
 int16_t g_pm[8][8][128];
 uint16_t g_ssg_amp[32];
-uint16_t g_adpcm_a_gain[95];
+int32_t g_adpcm_a_gain[95];
 
 uint8_t g_detune[4][32] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -77,8 +77,8 @@ void fill_tables() {
             static_cast<uint16_t>(std::lround(4096.0 * std::pow(10.0, -(31 - i) * 1.5 / 20.0)));
 
     for (int i = 0; i < 95; i++)
-        g_adpcm_a_gain[i] =
-            static_cast<uint16_t>(std::lround(32768.0 * std::pow(10.0, -0.75 * i / 20.0)));
+        g_adpcm_a_gain[i] = static_cast<int32_t>(
+            std::lround(15.0 * 8192.0 * std::pow(10.0, -0.75 * i / 20.0)));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ extern uint8_t g_detune[4][32];
 extern int16_t g_pm[8][8][128];
 // SSG DAC: amplitude of the 32 levels, 1.5 dB apart, level 0 silent.
 extern uint16_t g_ssg_amp[32];
-// ADPCM-A level: gain in 1/32768 for attenuation 0-94 in 0.75 dB steps.
-extern uint16_t g_adpcm_a_gain[95];
+// ADPCM-A level: output units per accumulator unit, in 1/8192, for attenuation
+// 0-94 in 0.75 dB steps; full level gives 15 units per accumulator unit.
+extern int32_t g_adpcm_a_gain[95];
 
 inline constexpr int16_t k_adpcm_a_steps[49] = {
     16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
