@@ -66,6 +66,38 @@ void setup(ymfm::ym2610 &chip) {
     for (const auto &x : b) w(chip, 0, x[0], x[1]);
 }
 
+// Median output rate of three runs of the given number of frames, generated
+// `block` outputs a call.
+double measure(bench_host &host, uint32_t frames, uint32_t block, int64_t &checksum) {
+    std::vector<ymfm::ym2610::output_data> out(block);
+    std::vector<double> rates;
+    for (int run = 0; run < 3; run++) {
+        ymfm::ym2610 chip(host);
+        chip.set_fidelity(ymfm::OPN_FIDELITY_MED);
+        chip.update_prescale();
+        chip.reset();
+        setup(chip);
+        auto t0 = std::chrono::steady_clock::now();
+        for (uint32_t done = 0; done < frames; done += 1024) {
+            // Keep every ADPCM-A channel playing: restart the ones that ended.
+            uint8_t ended = chip.read(2) & 0x3F;
+            if (ended) {
+                w(chip, 0, 0x1C, ended);
+                w(chip, 0, 0x1C, 0x00);
+                w(chip, 1, 0x00, ended);
+            }
+            for (uint32_t i = 0; i < 1024; i += block) {
+                chip.generate(out.data(), block);
+                checksum += out[block - 1].data[0] + out[block - 1].data[2];
+            }
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        rates.push_back(frames / std::chrono::duration<double>(t1 - t0).count());
+    }
+    std::sort(rates.begin(), rates.end());
+    return rates[1];
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,7 +108,6 @@ int main(int argc, char **argv) {
     }
     const double rate = 8000000.0 / 144.0;
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
-    const uint32_t block = 1024;
 
     bench_host host;
     host.rom.resize(1 << 20);
@@ -85,34 +116,14 @@ int main(int argc, char **argv) {
         x = x * 1664525u + 1013904223u;
         v = static_cast<uint8_t>(x >> 24);
     }
-    std::vector<ymfm::ym2610::output_data> out(block);
-    std::vector<double> rates;
-    int64_t checksum = 0;
-    for (int run = 0; run < 3; run++) {
-        ymfm::ym2610 chip(host);
-        chip.set_fidelity(ymfm::OPN_FIDELITY_MED);
-        chip.update_prescale();
-        chip.reset();
-        setup(chip);
-        auto t0 = std::chrono::steady_clock::now();
-        for (uint32_t done = 0; done < frames; done += block) {
-            // Keep every ADPCM-A channel playing: restart the ones that ended.
-            uint8_t ended = chip.read(2) & 0x3F;
-            if (ended) {
-                w(chip, 0, 0x1C, ended);
-                w(chip, 0, 0x1C, 0x00);
-                w(chip, 1, 0x00, ended);
-            }
-            chip.generate(out.data(), block);
-            checksum += out[block - 1].data[0] + out[block - 1].data[2];
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        rates.push_back(frames / std::chrono::duration<double>(t1 - t0).count());
+    // 1024 outputs a call, and one a call as the program's sound side calls it.
+    for (uint32_t block : {1024u, 1u}) {
+        int64_t checksum = 0;
+        const double median = measure(host, frames, block, checksum);
+        std::printf("ym2610: %4u a call: %.0f frames/s, %.1f x real time (%.0f frames/s), %.1f ns a"
+                    " frame, median of 3 runs of %.1f s (checksum %lld)\n",
+                    block, median, median / rate, rate, 1e9 / median, seconds,
+                    static_cast<long long>(checksum));
     }
-    std::sort(rates.begin(), rates.end());
-    const double median = rates[1];
-    std::printf("ym2610: %.0f frames/s, %.1f x real time (%.0f frames/s), median of 3 runs of %.1f s"
-                " (checksum %lld)\n",
-                median, median / rate, rate, seconds, static_cast<long long>(checksum));
     return 0;
 }

@@ -145,19 +145,30 @@ inline void eg_step(fm_operator &op, uint32_t counter) {
     if (op.att > 0x3FF) op.att = 0x3FF;
 }
 
-inline int32_t op_level(const fm_operator &op, int32_t am) {
+// The heard envelope (inverted by SSG-EG) plus the total level; refreshed
+// whenever one of them changes, so that a sample only adds the tremolo.
+inline void refresh_level(fm_operator &op) {
     int32_t e = op.att;
     if (op.ssg_inv) e = 0x200 - (e < 0x200 ? e : 0x200);
-    e += op.tl + (op.am_on ? am : 0);
+    op.level = e + op.tl;
+}
+
+inline int32_t op_level(const fm_operator &op, int32_t am) {
+    const int32_t e = op.level + (am & op.am_mask);
     return e > 0x3FF ? 0x3FF : e;
+}
+
+// Released to silence: the envelope stays at the bottom until a key-on, which
+// also restarts the phase, so such an operator needs no work at all.
+inline bool at_rest(const fm_operator &op) {
+    return op.state == EG_RELEASE && op.att >= 0x3FF;
 }
 
 // One operator: sine of the phase plus modulation (10-bit phase units), scaled by
 // the attenuation in the log domain; 14-bit signed result.
 inline int32_t op_out(uint32_t phase, int32_t mod, int32_t level) {
-    uint32_t idx = ((phase >> 10) + static_cast<uint32_t>(mod)) & 0x3FF;
-    uint32_t l = g_sine_log[idx & 0x1FF] + (static_cast<uint32_t>(level) << 2);
-    int32_t v = l < (13u << 8) ? g_exp[l & 0xFF] >> (l >> 8) : 0;
+    const uint32_t idx = ((phase >> 10) + static_cast<uint32_t>(mod)) & 0x3FF;
+    const int32_t v = g_op_pow[g_sine_log[idx & 0x1FF] + (static_cast<uint32_t>(level) << 2)];
     return (idx & 0x200) ? -v : v;
 }
 
@@ -172,7 +183,9 @@ void fm_reset(fm_engine &fm, uint8_t channel_mask) {
         for (fm_operator &op : ch.op) {
             op.att = 0x3FF;
             op.state = EG_RELEASE;
+            refresh_level(op);
         }
+        ch.resting = 1;
         update_frequencies(fm, c);
     }
 }
@@ -202,7 +215,9 @@ void fm_write_key(fm_engine &fm, uint8_t data) {
             key_on(ch.op[i]);
         else
             key_off(ch.op[i]);
+        refresh_level(ch.op[i]);
     }
+    ch.resting = at_rest(ch.op[0]) && at_rest(ch.op[1]) && at_rest(ch.op[2]) && at_rest(ch.op[3]);
 }
 
 void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t data) {
@@ -234,14 +249,17 @@ void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t dat
             op.mul = data & 15;
             op.step = phase_step(op.fnum, op.block, op);
             break;
-        case 0x40: op.tl = (data & 0x7F) << 3; break;
+        case 0x40:
+            op.tl = (data & 0x7F) << 3;
+            refresh_level(op);
+            break;
         case 0x50:
             op.ks = data >> 6;
             op.ar = data & 31;
             update_operator(op);
             break;
         case 0x60:
-            op.am_on = data >> 7;
+            op.am_mask = (data & 0x80) ? -1 : 0;
             op.dr = data & 31;
             update_operator(op);
             break;
@@ -262,6 +280,7 @@ void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t dat
                 op.ssg_inv = 0;
                 if (op.state == EG_HOLD) op.state = EG_SUSTAIN;
             }
+            refresh_level(op);
             break;
         }
         return;
@@ -307,9 +326,20 @@ void fm_clock(fm_engine &fm, int32_t &left, int32_t &right) {
 
     for (fm_channel &ch : fm.ch) {
         if (!ch.enabled) continue;
+        if (ch.resting) {
+            // Every operator is silent: only OP1's feedback history moves on.
+            ch.hist[1] = ch.hist[0];
+            ch.hist[0] = 0;
+            continue;
+        }
         fm_operator *op = ch.op;
-        if (eg_tick)
-            for (int i = 0; i < 4; i++) eg_step(op[i], fm.eg_counter);
+        if (eg_tick) {
+            for (int i = 0; i < 4; i++) {
+                eg_step(op[i], fm.eg_counter);
+                refresh_level(op[i]);
+            }
+            ch.resting = at_rest(op[0]) && at_rest(op[1]) && at_rest(op[2]) && at_rest(op[3]);
+        }
 
         const int32_t ch_am = am >> k_ams_shift[ch.ams];
         const int32_t l1 = op_level(op[0], ch_am), l2 = op_level(op[1], ch_am),

@@ -23,7 +23,8 @@ struct fm_operator {
     uint8_t rate[4];     // effective rates 0-63 for attack, decay, sustain, release
     int32_t sustain;     // sustain level in attenuation units
     int32_t tl;          // total level in attenuation units
-    uint8_t am_on;
+    int32_t level;       // heard envelope plus total level, before tremolo
+    int32_t am_mask;     // all ones when tremolo applies
     uint8_t ssg;         // SSG-EG bits: 8 enable, 4 attack, 2 alternate, 1 hold
     uint8_t dt, mul, ks, ar, dr, sr, rr;
     uint16_t fnum;       // frequency source of this operator (the channel's, or its own in
@@ -38,6 +39,7 @@ struct fm_channel {
     uint8_t latch;       // block / F-number high byte waiting for the low byte
     uint8_t alg, fb, ams, pms;
     uint8_t enabled;     // present on this chip (channel mask)
+    uint8_t resting;     // every operator released to silence
     uint8_t pm_key;      // vibrato offset pm_step was made for; 0xFF none
     int32_t hist[2];     // OP1's two previous outputs, for feedback
     int32_t mask_l, mask_r;  // all ones when the output goes to that side
@@ -57,16 +59,23 @@ struct fm_engine {
 // ---------------------------------------------------------------------------
 // SSG (three square-wave tones, noise, envelope), run in ticks of 16 input clocks
 
+// The SSG's counters as absolute tick times: tones 0-2, noise, envelope.
+enum : uint32_t { SSG_NOISE = 3, SSG_ENV = 4, SSG_COUNTERS = 5 };
+
 struct ssg_engine {
     uint8_t regs[16];
-    uint32_t tone_count[3], tone_period[3];  // period in ticks between output flips
+    uint64_t now;                    // ticks run since reset
+    uint64_t last[SSG_COUNTERS];     // tick at which each counter last fired (or restarted)
+    uint64_t due[SSG_COUNTERS];      // tick at which it fires next; the envelope's is
+                                     //   never while it holds
+    uint64_t next;                   // the earliest of due
+    uint32_t period[SSG_COUNTERS];   // ticks between firings
+    int32_t out;                     // output of the current state
     uint8_t tone_out[3];
-    uint32_t noise_count, noise_period;      // ticks between noise shifts
     uint32_t lfsr;
-    uint32_t env_count, env_period;          // ticks per envelope step
-    uint8_t env_pos;                         // step 0-31 within the cycle
-    uint8_t env_up;                          // counting upward in this cycle
-    uint8_t env_hold;                        // stopped at env_level
+    uint8_t env_pos;                 // step 0-31 within the cycle
+    uint8_t env_up;                  // counting upward in this cycle
+    uint8_t env_hold;                // stopped at env_level
     uint8_t env_level;
 };
 

@@ -6,7 +6,7 @@
 namespace ymfm {
 
 uint16_t g_sine_log[512];
-uint16_t g_exp[256];
+int16_t g_op_pow[k_op_pow_size];
 uint8_t g_eg_shift[64];
 uint8_t g_eg_inc[64][8];
 int16_t g_pm[8][8][128];
@@ -43,8 +43,10 @@ void fill_tables() {
         double s = std::sin((i + 0.5) * pi / 512.0);
         g_sine_log[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
     }
-    for (int f = 0; f < 256; f++)
-        g_exp[f] = static_cast<uint16_t>(std::lround(8191.0 * std::pow(2.0, -f / 256.0)));
+    for (uint32_t l = 0; l < k_op_pow_size; l++) {
+        const long frac = std::lround(8191.0 * std::pow(2.0, -static_cast<double>(l & 0xFF) / 256.0));
+        g_op_pow[l] = static_cast<int16_t>(l < (13u << 8) ? frac >> (l >> 8) : 0);
+    }
 
     for (int r = 0; r < 64; r++) {
         for (int k = 0; k < 8; k++) {

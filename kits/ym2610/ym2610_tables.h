@@ -8,8 +8,12 @@ namespace ymfm {
 
 // -log2(sin) of the first half of the sine, x256, by 10-bit phase (0-511).
 extern uint16_t g_sine_log[512];
-// 2^(-f/256) x 8191 for the fractional part f of a log attenuation.
-extern uint16_t g_exp[256];
+// Operator output magnitude 2^(-l/256) x 8191 (the fraction rounded, then
+// shifted by the whole octaves) for a log attenuation l: the sine's log plus
+// the level x 4. Past 13 octaves it is 0. Sized for the largest sine log
+// (2137) plus the largest level (0x3FF x 4).
+inline constexpr uint32_t k_op_pow_size = 2176 + 4096;
+extern int16_t g_op_pow[k_op_pow_size];
 // Envelope: for each rate 0-63, the counter shift and eight increments.
 extern uint8_t g_eg_shift[64];
 extern uint8_t g_eg_inc[64][8];
