@@ -43,13 +43,9 @@ inline void adpcm_a_decode(adpcm_a_channel &ch, ymfm_interface &intf) {
     } else {
         n = ch.data & 15;
     }
-    int32_t delta = ((2 * static_cast<int32_t>(n & 7) + 1) * k_adpcm_a_steps[ch.step_index]) >> 3;
-    if (n & 8) delta = -delta;
     // The accumulator is 12 bits wide and wraps.
-    ch.acc = (((ch.acc + delta) & 0xFFF) ^ 0x800) - 0x800;
-    ch.step_index += k_adpcm_a_index_shift[n & 7];
-    if (ch.step_index < 0) ch.step_index = 0;
-    if (ch.step_index > 48) ch.step_index = 48;
+    ch.acc = (((ch.acc + g_adpcm_a_delta[ch.step_index][n]) & 0xFFF) ^ 0x800) - 0x800;
+    ch.step_index = g_adpcm_a_next[ch.step_index][n];
     if ((nib & 1) && (nib >> 1) == ch.end) ch.at_end = 1;
     ch.nibble = (nib + 1) & k_nibble_mask;
 }

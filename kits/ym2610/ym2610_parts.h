@@ -13,9 +13,6 @@ namespace ymfm {
 enum : uint8_t { EG_ATTACK = 0, EG_DECAY = 1, EG_SUSTAIN = 2, EG_RELEASE = 3, EG_HOLD = 4 };
 
 struct fm_operator {
-    uint32_t phase;      // 20-bit phase accumulator; the top 10 bits index the sine
-    uint32_t step;       // phase increment per sample, without vibrato
-    uint32_t pm_step;    // phase increment at the channel's current vibrato offset
     int32_t att;         // envelope attenuation, 0 (loud) .. 0x3FF (silent)
     uint8_t state;       // EG_*
     uint8_t key;         // key-on line as last written
@@ -34,6 +31,10 @@ struct fm_operator {
 
 struct fm_channel {
     fm_operator op[4];   // OP1, OP2, OP3, OP4 (logical order, not register order)
+    // By operator, side by side so that the four advance together:
+    uint32_t phase[4];   // 20-bit phase accumulator; the top 10 bits index the sine
+    uint32_t step[4];    // phase increment per sample, without vibrato
+    uint32_t pm_step[4]; // phase increment at the channel's current vibrato offset
     uint16_t fnum;
     uint8_t block;
     uint8_t latch;       // block / F-number high byte waiting for the low byte

@@ -12,6 +12,8 @@ uint8_t g_eg_inc[64][8];
 int16_t g_pm[8][8][128];
 uint16_t g_ssg_amp[32];
 int32_t g_adpcm_a_gain[95];
+int16_t g_adpcm_a_delta[49][16];
+uint8_t g_adpcm_a_next[49][16];
 
 uint8_t g_detune[4][32] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -81,6 +83,14 @@ void fill_tables() {
     for (int i = 0; i < 95; i++)
         g_adpcm_a_gain[i] = static_cast<int32_t>(
             std::lround(15.0 * 8192.0 * std::pow(10.0, -0.75 * i / 20.0)));
+
+    for (int i = 0; i < 49; i++)
+        for (int n = 0; n < 16; n++) {
+            const int delta = ((2 * (n & 7) + 1) * k_adpcm_a_steps[i]) >> 3;
+            g_adpcm_a_delta[i][n] = static_cast<int16_t>((n & 8) ? -delta : delta);
+            const int next = i + k_adpcm_a_index_shift[n & 7];
+            g_adpcm_a_next[i][n] = static_cast<uint8_t>(next < 0 ? 0 : next > 48 ? 48 : next);
+        }
 }
 
 }  // namespace

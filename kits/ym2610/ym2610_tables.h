@@ -32,6 +32,10 @@ inline constexpr int16_t k_adpcm_a_steps[49] = {
     80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
     408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 inline constexpr int8_t k_adpcm_a_index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
+// ADPCM-A decoding by step index 0-48 and nibble: the signed accumulator change
+// and the next step index.
+extern int16_t g_adpcm_a_delta[49][16];
+extern uint8_t g_adpcm_a_next[49][16];
 inline constexpr uint8_t k_adpcm_b_step_scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
 
 void ym2610_tables_init();
