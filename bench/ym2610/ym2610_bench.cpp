@@ -1,7 +1,8 @@
 // YM2610 throughput with every channel busy: four FM channels with LFO
 // vibrato and tremolo, three SSG channels with tone, noise and envelope, six
-// ADPCM-A channels and ADPCM-B on repeat. Prints output frames per second and
-// the factor over real time (8 MHz / 144 = 55,556 frames a second).
+// ADPCM-A channels and ADPCM-B on repeat; and with nothing keyed on. Prints
+// output frames per second, the factor over real time (8 MHz / 144 = 55,556
+// frames a second) and the cost of one output frame.
 //
 // Usage: ym2610_bench [seconds of audio per run, default 20]
 #include <algorithm>
@@ -67,8 +68,8 @@ void setup(ymfm::ym2610 &chip) {
 }
 
 // Median output rate of three runs of the given number of frames, generated
-// `block` outputs a call.
-double measure(bench_host &host, uint32_t frames, uint32_t block, int64_t &checksum) {
+// `block` outputs a call, with every channel busy or with nothing keyed on.
+double measure(bench_host &host, uint32_t frames, uint32_t block, bool busy, int64_t &checksum) {
     std::vector<ymfm::ym2610::output_data> out(block);
     std::vector<double> rates;
     for (int run = 0; run < 3; run++) {
@@ -76,7 +77,7 @@ double measure(bench_host &host, uint32_t frames, uint32_t block, int64_t &check
         chip.set_fidelity(ymfm::OPN_FIDELITY_MED);
         chip.update_prescale();
         chip.reset();
-        setup(chip);
+        if (busy) setup(chip);
         auto t0 = std::chrono::steady_clock::now();
         for (uint32_t done = 0; done < frames; done += 1024) {
             // Keep every ADPCM-A channel playing: restart the ones that ended.
@@ -116,13 +117,19 @@ int main(int argc, char **argv) {
         x = x * 1664525u + 1013904223u;
         v = static_cast<uint8_t>(x >> 24);
     }
-    // 1024 outputs a call, and one a call as the program's sound side calls it.
-    for (uint32_t block : {1024u, 1u}) {
+    // Busy at 1024 outputs a call and at one a call, as the program's sound
+    // side calls it; then idle at one a call.
+    const struct {
+        const char *name;
+        uint32_t block;
+        bool busy;
+    } cases[] = {{"busy", 1024, true}, {"busy", 1, true}, {"idle", 1, false}};
+    for (const auto &c : cases) {
         int64_t checksum = 0;
-        const double median = measure(host, frames, block, checksum);
-        std::printf("ym2610: %4u a call: %.0f frames/s, %.1f x real time (%.0f frames/s), %.1f ns a"
+        const double median = measure(host, frames, c.block, c.busy, checksum);
+        std::printf("ym2610: %s, %4u a call: %.0f frames/s, %.1f x real time (%.0f frames/s), %.1f ns a"
                     " frame, median of 3 runs of %.1f s (checksum %lld)\n",
-                    block, median, median / rate, rate, 1e9 / median, seconds,
+                    c.name, c.block, median, median / rate, rate, 1e9 / median, seconds,
                     static_cast<long long>(checksum));
     }
     return 0;

@@ -69,7 +69,10 @@ struct ssg_engine {
     uint64_t last[SSG_COUNTERS];     // tick at which each counter last fired (or restarted)
     uint64_t due[SSG_COUNTERS];      // tick at which it fires next; the envelope's is
                                      //   never while it holds
-    uint64_t next;                   // the earliest of due
+    uint64_t next;                   // the earliest due of the heard counters
+    uint8_t heard;                   // bit per counter whose firings can change the
+                                     //   output; the others are brought up to date
+                                     //   only when they become heard
     uint32_t period[SSG_COUNTERS];   // ticks between firings
     int32_t out;                     // output of the current state
     uint8_t tone_out[3];

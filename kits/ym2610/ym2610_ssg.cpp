@@ -63,8 +63,9 @@ int32_t tick_output(const ssg_engine &ssg) {
 }
 
 void find_next(ssg_engine &ssg) {
-    uint64_t n = ssg.due[0];
-    for (uint32_t i = 1; i < SSG_COUNTERS; i++) n = std::min(n, ssg.due[i]);
+    uint64_t n = k_never;
+    for (uint32_t i = 0; i < SSG_COUNTERS; i++)
+        if ((ssg.heard >> i) & 1) n = std::min(n, ssg.due[i]);
     ssg.next = n;
 }
 
@@ -72,6 +73,57 @@ void find_next(ssg_engine &ssg) {
 // shortened period fires at the next tick.
 void schedule(ssg_engine &ssg, uint32_t i) {
     ssg.due[i] = std::max(ssg.last[i] + ssg.period[i], ssg.now + 1);
+}
+
+inline void noise_shift(ssg_engine &ssg) {
+    const uint32_t bit = (ssg.lfsr ^ (ssg.lfsr >> 3)) & 1;
+    ssg.lfsr = (ssg.lfsr >> 1) | (bit << 16);
+}
+
+// The counters that can change the output: a tone that the mixer lets through
+// on a channel with a level, the noise when it reaches such a channel, and
+// the envelope when a channel follows it.
+uint8_t heard_counters(const ssg_engine &ssg) {
+    const uint32_t mix = ssg.regs[7];
+    uint32_t heard = 0;
+    for (uint32_t c = 0; c < 3; c++) {
+        const uint8_t v = ssg.regs[8 + c];
+        if (!(v & 0x1F)) continue;
+        if (!((mix >> c) & 1)) heard |= 1u << c;
+        if (!((mix >> (3 + c)) & 1)) heard |= 1u << SSG_NOISE;
+        if (v & 0x10) heard |= 1u << SSG_ENV;
+    }
+    return static_cast<uint8_t>(heard);
+}
+
+// Applies every firing of an unheard counter up to now at once.
+void catch_up(ssg_engine &ssg, uint32_t i) {
+    if (ssg.due[i] > ssg.now) return;
+    const uint64_t period = ssg.period[i];
+    const uint64_t k = (ssg.now - ssg.due[i]) / period + 1;
+    uint64_t last = ssg.due[i] + (k - 1) * period;
+    if (i < 3) {
+        ssg.tone_out[i] ^= static_cast<uint8_t>(k & 1);
+    } else if (i == SSG_NOISE) {
+        // The 17-bit generator repeats every 131,071 shifts.
+        for (uint64_t n = k % 131071; n; n--) noise_shift(ssg);
+    } else {
+        // A repeating envelope is back where it was after 64 steps (two ramps);
+        // the others hold within 32.
+        const uint8_t shape = ssg.regs[13] & 15;
+        const uint64_t steps = ((shape & 8) && !(shape & 1)) ? k % 64 : k;
+        for (uint64_t j = 0; j < steps && !ssg.env_hold; j++) {
+            envelope_step(ssg);
+            if (ssg.env_hold) last = ssg.due[i] + j * period;
+        }
+        if (ssg.env_hold) {
+            ssg.last[i] = last;
+            ssg.due[i] = k_never;
+            return;
+        }
+    }
+    ssg.last[i] = last;
+    ssg.due[i] = last + period;
 }
 
 }  // namespace
@@ -85,12 +137,19 @@ void ssg_reset(ssg_engine &ssg) {
     ssg.env_hold = 1;
     for (uint32_t i = 0; i < SSG_ENV; i++) schedule(ssg, i);
     ssg.due[SSG_ENV] = k_never;
+    ssg.heard = heard_counters(ssg);
     find_next(ssg);
     ssg.out = tick_output(ssg);
 }
 
 void ssg_write(ssg_engine &ssg, uint8_t address, uint8_t data) {
     address &= 15;
+    // An unheard counter whose period changes first runs to now on the old one.
+    const int counter = address < 6 ? address >> 1
+                        : address == 6 ? static_cast<int>(SSG_NOISE)
+                        : (address == 11 || address == 12) ? static_cast<int>(SSG_ENV)
+                                                           : -1;
+    if (counter >= 0 && !((ssg.heard >> counter) & 1)) catch_up(ssg, static_cast<uint32_t>(counter));
     ssg.regs[address] = data;
     switch (address) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
@@ -119,13 +178,18 @@ void ssg_write(ssg_engine &ssg, uint8_t address, uint8_t data) {
         break;
     default: break;
     }
+    const uint8_t heard = heard_counters(ssg);
+    for (uint32_t i = 0; i < SSG_COUNTERS; i++)
+        if (((heard & ~ssg.heard) >> i) & 1) catch_up(ssg, i);
+    ssg.heard = heard;
     find_next(ssg);
     ssg.out = tick_output(ssg);
 }
 
 int32_t ssg_run(ssg_engine &ssg, uint32_t ticks, bool average) {
-    // The state only changes when a counter fires; between firings every tick
-    // shows the same output, and a tick shows the state after its own firings.
+    // The output only changes when a heard counter fires; between firings every
+    // tick shows the same output, and a tick shows the state after its own
+    // firings.
     const uint64_t end = ssg.now + ticks;
     if (ssg.next > end) {
         ssg.now = end;
@@ -135,19 +199,19 @@ int32_t ssg_run(ssg_engine &ssg, uint32_t ticks, bool average) {
     while (ssg.next <= end) {
         const uint64_t t = ssg.next;
         sum += ssg.out * static_cast<int32_t>(t - ssg.now - 1);
+        const uint32_t heard = ssg.heard;
         for (uint32_t c = 0; c < 3; c++) {
-            if (ssg.due[c] != t) continue;
+            if (!((heard >> c) & 1) || ssg.due[c] != t) continue;
             ssg.tone_out[c] ^= 1;
             ssg.last[c] = t;
             ssg.due[c] = t + ssg.period[c];
         }
-        if (ssg.due[SSG_NOISE] == t) {
-            const uint32_t bit = (ssg.lfsr ^ (ssg.lfsr >> 3)) & 1;
-            ssg.lfsr = (ssg.lfsr >> 1) | (bit << 16);
+        if (((heard >> SSG_NOISE) & 1) && ssg.due[SSG_NOISE] == t) {
+            noise_shift(ssg);
             ssg.last[SSG_NOISE] = t;
             ssg.due[SSG_NOISE] = t + ssg.period[SSG_NOISE];
         }
-        if (ssg.due[SSG_ENV] == t) {
+        if (((heard >> SSG_ENV) & 1) && ssg.due[SSG_ENV] == t) {
             envelope_step(ssg);
             ssg.last[SSG_ENV] = t;
             ssg.due[SSG_ENV] = ssg.env_hold ? k_never : t + ssg.period[SSG_ENV];
