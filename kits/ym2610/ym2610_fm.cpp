@@ -355,12 +355,9 @@ void fm_clock(fm_engine &fm, int32_t &left, int32_t &right) {
 
     for (fm_channel &ch : fm.ch) {
         if (!ch.enabled) continue;
-        if (ch.resting) {
-            // Every operator is silent: only OP1's feedback history moves on.
-            ch.hist[1] = ch.hist[0];
-            ch.hist[0] = 0;
-            continue;
-        }
+        // Every operator silent: OP1's output, and so its feedback history,
+        // went to 0 well before its envelope reached the bottom.
+        if (ch.resting) continue;
         fm_operator *op = ch.op;
 
         const int32_t ch_am = am >> k_ams_shift[ch.ams];

@@ -284,6 +284,30 @@ TEST_P(LfoRateTest, TremoloRepeatsEvery128StepsOfThePeriodLessOne) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, LfoRateTest, ::testing::Values(0, 3, 5, 6, 7));
 
+TEST(FmKeyOn, ANoteAfterItsReleaseHasDiedSoundsLikeTheFirst) {
+    // Instant attack, no decay and full feedback: a key-on restarts the phase
+    // and the envelope from silence, so every note is the same, however long
+    // the channel lay silent and however soon the next note follows.
+    chip_fixture f;
+    fm_voice v;
+    v.fb = 7;
+    v.alg = 4;
+    v.audible_ops = 0xF;
+    ymt::apply_writes(f, ymt::fm_voice_writes(v));
+    const uint8_t on = ymt::key_value(1, 0xF), off = ymt::key_value(1, 0);
+    f.w(0, 0x28, on);
+    const auto first = left_of(f.run(3000));
+    ASSERT_GT(peak(first), 8000);
+    for (uint32_t gap : {20000u, 1u, 2u, 3u}) {
+        f.w(0, 0x28, off);
+        const auto release = left_of(f.run(2000));
+        ASSERT_EQ(peak(release, 1000), 0) << "release rate 15 dies within 1000 outputs";
+        f.run(gap);
+        f.w(0, 0x28, on);
+        EXPECT_EQ(left_of(f.run(3000)), first) << "after " << gap;
+    }
+}
+
 TEST(FmChannelMask, OnlyMaskedSlotsSound) {
     for (int slot = 0; slot < 6; slot++) {
         fm_voice v;
