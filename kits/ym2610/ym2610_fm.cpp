@@ -200,6 +200,8 @@ void fm_reset(fm_engine &fm, uint8_t channel_mask) {
         fm_channel &ch = fm.ch[c];
         ch.enabled = (channel_mask >> c) & 1;
         ch.mask_l = ch.mask_r = -1;  // both outputs on at power-on
+        ch.am_shift = static_cast<uint8_t>(k_ams_shift[0]);
+        ch.fb_shift = 10;
         for (fm_operator &op : ch.op) {
             op.att = 0x3FF;
             op.state = EG_RELEASE;
@@ -315,13 +317,14 @@ void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t dat
         break;
     case 0xA4: ch.latch = data & 0x3F; break;
     case 0xB0:
-        ch.fb = (data >> 3) & 7;
+        ch.fb_shift = static_cast<uint8_t>(10 - ((data >> 3) & 7));
+        ch.fb_mask = (data & 0x38) ? -1 : 0;
         ch.alg = data & 7;
         break;
     case 0xB4:
         ch.mask_l = (data & 0x80) ? -1 : 0;
         ch.mask_r = (data & 0x40) ? -1 : 0;
-        ch.ams = (data >> 4) & 3;
+        ch.am_shift = static_cast<uint8_t>(k_ams_shift[(data >> 4) & 3]);
         ch.pms = data & 7;
         break;
     }
@@ -360,11 +363,11 @@ void fm_clock(fm_engine &fm, int32_t &left, int32_t &right) {
         if (ch.resting) continue;
         fm_operator *op = ch.op;
 
-        const int32_t ch_am = am >> k_ams_shift[ch.ams];
+        const int32_t ch_am = am >> ch.am_shift;
         const int32_t l1 = op_level(op[0], ch_am), l2 = op_level(op[1], ch_am),
                       l3 = op_level(op[2], ch_am), l4 = op_level(op[3], ch_am);
 
-        const int32_t fbmod = ch.fb ? (ch.hist[0] + ch.hist[1]) >> (10 - ch.fb) : 0;
+        const int32_t fbmod = ((ch.hist[0] + ch.hist[1]) >> ch.fb_shift) & ch.fb_mask;
         const int32_t o1 = op_out(ch.phase[0], fbmod, l1);
         ch.hist[1] = ch.hist[0];
         ch.hist[0] = o1;

@@ -38,7 +38,10 @@ struct fm_channel {
     uint16_t fnum;
     uint8_t block;
     uint8_t latch;       // block / F-number high byte waiting for the low byte
-    uint8_t alg, fb, ams, pms;
+    uint8_t alg, pms;
+    uint8_t am_shift;    // right shift of the tremolo depth for the AM sensitivity
+    uint8_t fb_shift;    // right shift of OP1's summed history for the feedback,
+    int32_t fb_mask;     //   and all ones when there is feedback
     uint8_t enabled;     // present on this chip (channel mask)
     uint8_t resting;     // every operator released to silence
     uint8_t pm_key;      // vibrato offset pm_step was made for; 0xFF none
