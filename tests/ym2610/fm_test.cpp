@@ -166,8 +166,8 @@ double tone_amplitude(const std::vector<int32_t> &x, size_t from, size_t to, dou
 TEST(FmChannel3, SpecialModeGivesAllFourOperatorsTheirOwnFrequency) {
     // On algorithm 7 every operator is a carrier. In special mode OP1 takes its
     // frequency from 0xA9/0xAD, OP2 from 0xAA/0xAE, OP3 from 0xA8/0xAC and OP4
-    // from the channel's 0xA2/0xA6; the registers belong to channel 3 although
-    // the channel slot their low bits name (slot 0) is absent on the YM2610.
+    // from the channel's 0xA2/0xA6. 0xA8/0xAC belong to channel 3 although their
+    // low bits name channel slot 0, which the YM2610 lacks.
     chip_fixture f;
     fm_voice v;
     v.slot = 2;
