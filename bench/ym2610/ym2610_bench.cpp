@@ -1,7 +1,8 @@
 // YM2610 throughput with every channel busy: four FM channels with LFO
 // vibrato and tremolo, three SSG channels with tone, noise and envelope, six
-// ADPCM-A channels and ADPCM-B on repeat. Prints output frames per second and
-// the factor over real time (8 MHz / 144 = 55,556 frames a second).
+// ADPCM-A channels and ADPCM-B on repeat; and with nothing keyed on. Prints
+// output frames per second, the factor over real time (8 MHz / 144 = 55,556
+// frames a second) and the cost of one output frame.
 //
 // Usage: ym2610_bench [seconds of audio per run, default 20]
 #include <algorithm>
@@ -66,6 +67,38 @@ void setup(ymfm::ym2610 &chip) {
     for (const auto &x : b) w(chip, 0, x[0], x[1]);
 }
 
+// Median output rate of three runs of the given number of frames, generated
+// `block` outputs a call, with every channel busy or with nothing keyed on.
+double measure(bench_host &host, uint32_t frames, uint32_t block, bool busy, int64_t &checksum) {
+    std::vector<ymfm::ym2610::output_data> out(block);
+    std::vector<double> rates;
+    for (int run = 0; run < 3; run++) {
+        ymfm::ym2610 chip(host);
+        chip.set_fidelity(ymfm::OPN_FIDELITY_MED);
+        chip.update_prescale();
+        chip.reset();
+        if (busy) setup(chip);
+        auto t0 = std::chrono::steady_clock::now();
+        for (uint32_t done = 0; done < frames; done += 1024) {
+            // Keep every ADPCM-A channel playing: restart the ones that ended.
+            uint8_t ended = chip.read(2) & 0x3F;
+            if (ended) {
+                w(chip, 0, 0x1C, ended);
+                w(chip, 0, 0x1C, 0x00);
+                w(chip, 1, 0x00, ended);
+            }
+            for (uint32_t i = 0; i < 1024; i += block) {
+                chip.generate(out.data(), block);
+                checksum += out[block - 1].data[0] + out[block - 1].data[2];
+            }
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        rates.push_back(frames / std::chrono::duration<double>(t1 - t0).count());
+    }
+    std::sort(rates.begin(), rates.end());
+    return rates[1];
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,7 +109,6 @@ int main(int argc, char **argv) {
     }
     const double rate = 8000000.0 / 144.0;
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
-    const uint32_t block = 1024;
 
     bench_host host;
     host.rom.resize(1 << 20);
@@ -85,34 +117,20 @@ int main(int argc, char **argv) {
         x = x * 1664525u + 1013904223u;
         v = static_cast<uint8_t>(x >> 24);
     }
-    std::vector<ymfm::ym2610::output_data> out(block);
-    std::vector<double> rates;
-    int64_t checksum = 0;
-    for (int run = 0; run < 3; run++) {
-        ymfm::ym2610 chip(host);
-        chip.set_fidelity(ymfm::OPN_FIDELITY_MED);
-        chip.update_prescale();
-        chip.reset();
-        setup(chip);
-        auto t0 = std::chrono::steady_clock::now();
-        for (uint32_t done = 0; done < frames; done += block) {
-            // Keep every ADPCM-A channel playing: restart the ones that ended.
-            uint8_t ended = chip.read(2) & 0x3F;
-            if (ended) {
-                w(chip, 0, 0x1C, ended);
-                w(chip, 0, 0x1C, 0x00);
-                w(chip, 1, 0x00, ended);
-            }
-            chip.generate(out.data(), block);
-            checksum += out[block - 1].data[0] + out[block - 1].data[2];
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        rates.push_back(frames / std::chrono::duration<double>(t1 - t0).count());
+    // Busy at 1024 outputs a call and at one a call, as the program's sound
+    // side calls it; then idle at one a call.
+    const struct {
+        const char *name;
+        uint32_t block;
+        bool busy;
+    } cases[] = {{"busy", 1024, true}, {"busy", 1, true}, {"idle", 1, false}};
+    for (const auto &c : cases) {
+        int64_t checksum = 0;
+        const double median = measure(host, frames, c.block, c.busy, checksum);
+        std::printf("ym2610: %s, %4u a call: %.0f frames/s, %.1f x real time (%.0f frames/s), %.1f ns a"
+                    " frame, median of 3 runs of %.1f s (checksum %lld)\n",
+                    c.name, c.block, median, median / rate, rate, 1e9 / median, seconds,
+                    static_cast<long long>(checksum));
     }
-    std::sort(rates.begin(), rates.end());
-    const double median = rates[1];
-    std::printf("ym2610: %.0f frames/s, %.1f x real time (%.0f frames/s), median of 3 runs of %.1f s"
-                " (checksum %lld)\n",
-                median, median / rate, rate, seconds, static_cast<long long>(checksum));
     return 0;
 }

@@ -55,6 +55,7 @@ void ym2610::reset_state() {
     m_address[0] = m_address[1] = 0;
     for (uint8_t &r : m_regs) r = 0;
     m_timer_status = 0;
+    m_timer_b_phase = 0;
     m_adpcm_status = adpcm_status{};
     fm_reset(m_fm, m_channel_mask);
     ssg_reset(m_ssg);
@@ -120,12 +121,20 @@ int32_t ym2610::timer_period(uint32_t tnum) const {
     return static_cast<int32_t>((256 - m_regs[0x06]) * k_clocks_per_output * 16);
 }
 
+int32_t ym2610::timer_first_period(uint32_t tnum) const {
+    // Timer B's prescaler is not restarted by the load: its first count comes at
+    // the prescaler's next step, which the outputs since its last step bring
+    // nearer. Overflows then fall on prescaler steps, a whole period apart.
+    const int32_t early = tnum == 1 ? m_timer_b_phase * static_cast<int32_t>(k_clocks_per_output) : 0;
+    return timer_period(tnum) - early;
+}
+
 void ym2610::engine_mode_write(uint8_t data) {
     const uint8_t old = m_fm.mode;
     fm_write_mode(m_fm, data);
     for (uint32_t t = 0; t < 2; t++) {
         const bool load = (data >> t) & 1, was = (old >> t) & 1;
-        if (load && !was) m_intf.ymfm_set_timer(t, timer_period(t));
+        if (load && !was) m_intf.ymfm_set_timer(t, timer_first_period(t));
         if (!load && was) m_intf.ymfm_set_timer(t, -1);
     }
     m_timer_status &= static_cast<uint8_t>(~((data >> 4) & 3));
@@ -155,9 +164,11 @@ void ym2610::generate(output_data *output, uint32_t numsamples) {
         fm_clock(m_fm, left, right);
         adpcm_a_clock(m_adpcm_a, m_intf, m_adpcm_status, left, right);
         adpcm_b_clock(m_adpcm_b, m_intf, m_adpcm_status, left, right);
-        output[i].data[0] = left;
-        output[i].data[1] = right;
+        // FM and ADPCM share a 16-bit output that saturates.
+        output[i].data[0] = left > 32767 ? 32767 : left < -32768 ? -32768 : left;
+        output[i].data[1] = right > 32767 ? 32767 : right < -32768 ? -32768 : right;
         output[i].data[2] = ssg_run(m_ssg, ticks, average);
+        m_timer_b_phase = (m_timer_b_phase + 1) & 15;
     }
 }
 

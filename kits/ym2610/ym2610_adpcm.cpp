@@ -43,13 +43,9 @@ inline void adpcm_a_decode(adpcm_a_channel &ch, ymfm_interface &intf) {
     } else {
         n = ch.data & 15;
     }
-    int32_t delta = ((2 * static_cast<int32_t>(n & 7) + 1) * k_adpcm_a_steps[ch.step_index]) >> 3;
-    if (n & 8) delta = -delta;
     // The accumulator is 12 bits wide and wraps.
-    ch.acc = (((ch.acc + delta) & 0xFFF) ^ 0x800) - 0x800;
-    ch.step_index += k_adpcm_a_index_shift[n & 7];
-    if (ch.step_index < 0) ch.step_index = 0;
-    if (ch.step_index > 48) ch.step_index = 48;
+    ch.acc = (((ch.acc + g_adpcm_a_delta[ch.step_index][n]) & 0xFFF) ^ 0x800) - 0x800;
+    ch.step_index = g_adpcm_a_next[ch.step_index][n];
     if ((nib & 1) && (nib >> 1) == ch.end) ch.at_end = 1;
     ch.nibble = (nib + 1) & k_nibble_mask;
 }
@@ -177,7 +173,8 @@ void adpcm_b_clock(adpcm_b_engine &b, ymfm_interface &intf, adpcm_status &status
         adpcm_b_decode(b, intf);
     }
     int32_t v = b.prev + static_cast<int32_t>((static_cast<int64_t>(b.cur - b.prev) * b.pos) >> 16);
-    v = (v * b.regs[0x0B]) >> 10;
+    // Level 255 is close to the full 16-bit range.
+    v = (v * b.regs[0x0B]) >> 8;
     if (b.regs[0x01] & 0x80) left += v;
     if (b.regs[0x01] & 0x40) right += v;
 }

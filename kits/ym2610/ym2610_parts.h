@@ -13,9 +13,6 @@ namespace ymfm {
 enum : uint8_t { EG_ATTACK = 0, EG_DECAY = 1, EG_SUSTAIN = 2, EG_RELEASE = 3, EG_HOLD = 4 };
 
 struct fm_operator {
-    uint32_t phase;      // 20-bit phase accumulator; the top 10 bits index the sine
-    uint32_t step;       // phase increment per sample, without vibrato
-    uint32_t pm_step;    // phase increment at the channel's current vibrato offset
     int32_t att;         // envelope attenuation, 0 (loud) .. 0x3FF (silent)
     uint8_t state;       // EG_*
     uint8_t key;         // key-on line as last written
@@ -23,7 +20,8 @@ struct fm_operator {
     uint8_t rate[4];     // effective rates 0-63 for attack, decay, sustain, release
     int32_t sustain;     // sustain level in attenuation units
     int32_t tl;          // total level in attenuation units
-    uint8_t am_on;
+    int32_t level;       // heard envelope plus total level, before tremolo
+    int32_t am_mask;     // all ones when tremolo applies
     uint8_t ssg;         // SSG-EG bits: 8 enable, 4 attack, 2 alternate, 1 hold
     uint8_t dt, mul, ks, ar, dr, sr, rr;
     uint16_t fnum;       // frequency source of this operator (the channel's, or its own in
@@ -33,11 +31,19 @@ struct fm_operator {
 
 struct fm_channel {
     fm_operator op[4];   // OP1, OP2, OP3, OP4 (logical order, not register order)
+    // By operator, side by side so that the four advance together:
+    uint32_t phase[4];   // 20-bit phase accumulator; the top 10 bits index the sine
+    uint32_t step[4];    // phase increment per sample, without vibrato
+    uint32_t pm_step[4]; // phase increment at the channel's current vibrato offset
     uint16_t fnum;
     uint8_t block;
     uint8_t latch;       // block / F-number high byte waiting for the low byte
-    uint8_t alg, fb, ams, pms;
+    uint8_t alg, pms;
+    uint8_t am_shift;    // right shift of the tremolo depth for the AM sensitivity
+    uint8_t fb_shift;    // right shift of OP1's summed history for the feedback,
+    int32_t fb_mask;     //   and all ones when there is feedback
     uint8_t enabled;     // present on this chip (channel mask)
+    uint8_t resting;     // every operator released to silence
     uint8_t pm_key;      // vibrato offset pm_step was made for; 0xFF none
     int32_t hist[2];     // OP1's two previous outputs, for feedback
     int32_t mask_l, mask_r;  // all ones when the output goes to that side
@@ -57,16 +63,26 @@ struct fm_engine {
 // ---------------------------------------------------------------------------
 // SSG (three square-wave tones, noise, envelope), run in ticks of 16 input clocks
 
+// The SSG's counters as absolute tick times: tones 0-2, noise, envelope.
+enum : uint32_t { SSG_NOISE = 3, SSG_ENV = 4, SSG_COUNTERS = 5 };
+
 struct ssg_engine {
     uint8_t regs[16];
-    uint32_t tone_count[3], tone_period[3];  // period in ticks between output flips
+    uint64_t now;                    // ticks run since reset
+    uint64_t last[SSG_COUNTERS];     // tick at which each counter last fired (or restarted)
+    uint64_t due[SSG_COUNTERS];      // tick at which it fires next; the envelope's is
+                                     //   never while it holds
+    uint64_t next;                   // the earliest due of the heard counters
+    uint8_t heard;                   // bit per counter whose firings can change the
+                                     //   output; the others are brought up to date
+                                     //   only when they become heard
+    uint32_t period[SSG_COUNTERS];   // ticks between firings
+    int32_t out;                     // output of the current state
     uint8_t tone_out[3];
-    uint32_t noise_count, noise_period;      // ticks between noise shifts
     uint32_t lfsr;
-    uint32_t env_count, env_period;          // ticks per envelope step
-    uint8_t env_pos;                         // step 0-31 within the cycle
-    uint8_t env_up;                          // counting upward in this cycle
-    uint8_t env_hold;                        // stopped at env_level
+    uint8_t env_pos;                 // step 0-31 within the cycle
+    uint8_t env_up;                  // counting upward in this cycle
+    uint8_t env_hold;                // stopped at env_level
     uint8_t env_level;
 };
 

@@ -6,12 +6,14 @@
 namespace ymfm {
 
 uint16_t g_sine_log[512];
-uint16_t g_exp[256];
+int16_t g_op_pow[k_op_pow_size];
 uint8_t g_eg_shift[64];
 uint8_t g_eg_inc[64][8];
 int16_t g_pm[8][8][128];
 uint16_t g_ssg_amp[32];
-uint16_t g_adpcm_a_gain[95];
+int32_t g_adpcm_a_gain[95];
+int16_t g_adpcm_a_delta[49][16];
+uint8_t g_adpcm_a_next[49][16];
 
 uint8_t g_detune[4][32] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -43,8 +45,10 @@ void fill_tables() {
         double s = std::sin((i + 0.5) * pi / 512.0);
         g_sine_log[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
     }
-    for (int f = 0; f < 256; f++)
-        g_exp[f] = static_cast<uint16_t>(std::lround(8191.0 * std::pow(2.0, -f / 256.0)));
+    for (uint32_t l = 0; l < k_op_pow_size; l++) {
+        const long frac = std::lround(8191.0 * std::pow(2.0, -static_cast<double>(l & 0xFF) / 256.0));
+        g_op_pow[l] = static_cast<int16_t>(l < (13u << 8) ? frac >> (l >> 8) : 0);
+    }
 
     for (int r = 0; r < 64; r++) {
         for (int k = 0; k < 8; k++) {
@@ -77,8 +81,16 @@ void fill_tables() {
             static_cast<uint16_t>(std::lround(4096.0 * std::pow(10.0, -(31 - i) * 1.5 / 20.0)));
 
     for (int i = 0; i < 95; i++)
-        g_adpcm_a_gain[i] =
-            static_cast<uint16_t>(std::lround(32768.0 * std::pow(10.0, -0.75 * i / 20.0)));
+        g_adpcm_a_gain[i] = static_cast<int32_t>(
+            std::lround(15.0 * 8192.0 * std::pow(10.0, -0.75 * i / 20.0)));
+
+    for (int i = 0; i < 49; i++)
+        for (int n = 0; n < 16; n++) {
+            const int delta = ((2 * (n & 7) + 1) * k_adpcm_a_steps[i]) >> 3;
+            g_adpcm_a_delta[i][n] = static_cast<int16_t>((n & 8) ? -delta : delta);
+            const int next = i + k_adpcm_a_index_shift[n & 7];
+            g_adpcm_a_next[i][n] = static_cast<uint8_t>(next < 0 ? 0 : next > 48 ? 48 : next);
+        }
 }
 
 }  // namespace

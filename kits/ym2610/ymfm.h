@@ -108,6 +108,7 @@ private:
     void reset_state();
     void write_register(uint32_t bank, uint8_t address, uint8_t data);
     int32_t timer_period(uint32_t tnum) const;
+    int32_t timer_first_period(uint32_t tnum) const;
 
     ymfm_interface &m_intf;
     uint8_t m_channel_mask;
@@ -117,6 +118,7 @@ private:
     uint8_t m_address[2] = {0, 0};
     uint8_t m_regs[0x30] = {};     // bank 0 registers 0x20-0x2F
     uint8_t m_timer_status = 0;    // bit 0 timer A, bit 1 timer B overflowed
+    uint8_t m_timer_b_phase = 0;   // outputs since timer B's x16 prescaler last stepped
     uint8_t m_irq = 0;
     fm_engine m_fm;
     ssg_engine m_ssg;

@@ -60,7 +60,7 @@ TEST(AdapterShape, MemberChipReadsAcrossRegionsOneOutputPerCall) {
     for (size_t i = 0; i < 3 * 1024; i++) {
         out[1].data[0] = out[1].data[1] = out[1].data[2] = 0x5A5A5A5A;
         host->chip.generate(out, 1);
-        ASSERT_EQ(out[0].data[0], 4 * ref[i / 3]) << i;
+        ASSERT_EQ(out[0].data[0], 15 * ref[i / 3]) << i;
         ASSERT_EQ(out[1].data[0], 0x5A5A5A5A) << "one output per call";
     }
     host->chip.generate(out, 1);

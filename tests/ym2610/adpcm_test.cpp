@@ -58,9 +58,9 @@ TEST(AdpcmA, DecodesExactlyAtAThirdOfTheOutputRate) {
         ASSERT_EQ(ref.size(), 512u);
         auto out = f.run(3 * 512);
         for (size_t i = 0; i < out.size(); i++) {
-            // Full level (IL 31, ATL 63): four output units per accumulator step.
-            ASSERT_EQ(out[i].data[0], 4 * ref[i / 3]) << "channel " << c << " output " << i;
-            ASSERT_EQ(out[i].data[1], 4 * ref[i / 3]);
+            // Full level (IL 31, ATL 63): 15 output units per accumulator step.
+            ASSERT_EQ(out[i].data[0], 15 * ref[i / 3]) << "channel " << c << " output " << i;
+            ASSERT_EQ(out[i].data[1], 15 * ref[i / 3]);
         }
         EXPECT_EQ(f.chip.read(2), 0) << "no end flag while the final nibble plays";
         auto after = f.run(6);
@@ -147,7 +147,7 @@ struct adpcm_b_fixture : chip_fixture {
 };
 
 // The output between two decoded samples, linearly interpolated by the 16-bit
-// position, then scaled by the level (255 = full: a quarter of the 16-bit range).
+// position, then scaled by the level (255 = full: close to the 16-bit range).
 std::vector<int32_t> expected_b(const std::vector<int32_t> &decoded, uint32_t delta_n,
                                 size_t outputs, bool repeat, int level = 255) {
     std::vector<int32_t> out;
@@ -164,7 +164,7 @@ std::vector<int32_t> expected_b(const std::vector<int32_t> &decoded, uint32_t de
             consumed++;
         }
         int32_t v = prev + static_cast<int32_t>((static_cast<int64_t>(cur - prev) * pos) >> 16);
-        out.push_back((v * level) >> 10);
+        out.push_back((v * level) >> 8);
     }
     return out;
 }
@@ -254,6 +254,69 @@ TEST(AdpcmB, LevelScalesTheOutput) {
     const auto decoded = ymt::ref_adpcm_b(std::vector<uint8_t>(512, 7));
     const auto expected = expected_b(decoded, 0x8000, 40, false, 0x80);
     for (size_t i = 0; i < 40; i++) ASSERT_EQ(half[i].data[0], expected[i]);
+}
+
+// Level of a full-scale sample (12-bit ADPCM-A accumulator at 2048, 16-bit
+// ADPCM-B accumulator at 32768, at full level) over the crest of a full-level FM
+// carrier, both on the chip's left and right outputs. A reference model of the
+// chip puts ADPCM-A 11.5 dB and ADPCM-B 12.1 dB above the FM note.
+TEST(AdpcmLevel, BalanceAgainstAFullLevelFmNote) {
+    chip_fixture fm;
+    ymt::apply_writes(fm, ymt::fm_voice_writes(ymt::fm_voice{}));
+    fm.w(0, 0x28, ymt::key_value(1, 0xF));
+    double fm_crest[2] = {0, 0};
+    for (const auto &o : fm.run(4000))
+        for (int s = 0; s < 2; s++) fm_crest[s] = std::max(fm_crest[s], std::abs(1.0 * o.data[s]));
+    ASSERT_GT(fm_crest[0], 8000);
+
+    // Output units per accumulator unit, from the largest decoded magnitude.
+    auto gain = [](const std::vector<ymfm::ym2610::output_data> &out,
+                   const std::vector<int32_t> &ref, int side) {
+        double o = 0, r = 0;
+        for (const auto &x : out) o = std::max(o, std::abs(1.0 * x.data[side]));
+        for (int32_t v : ref) r = std::max(r, std::abs(1.0 * v));
+        return o / r;
+    };
+    const auto bytes = test_bytes();
+
+    adpcm_a_fixture a;
+    a.host.rom = bytes;
+    a.setup(0, 0, 0);
+    a.w(1, 0x00, 0x01);
+    const auto a_out = a.run(3 * 512);
+    const auto a_ref = ymt::ref_adpcm_a(nibbles_of(bytes));
+
+    adpcm_b_fixture b;
+    b.host.rom = bytes;
+    b.setup(0, 0, 0x8000);
+    b.w(0, 0x10, 0x80);
+    const auto b_out = b.run(2 * 512);
+    const auto b_ref = ymt::ref_adpcm_b(nibbles_of(bytes));
+
+    for (int side = 0; side < 2; side++) {
+        const double a_db = 20 * std::log10(gain(a_out, a_ref, side) * 2048 / fm_crest[side]);
+        const double b_db = 20 * std::log10(gain(b_out, b_ref, side) * 32768 / fm_crest[side]);
+        EXPECT_NEAR(a_db, 11.5, 1.0) << "side " << side;
+        EXPECT_NEAR(b_db, 12.1, 1.0) << "side " << side;
+    }
+}
+
+TEST(AdpcmLevel, LoudMixSaturatesInsteadOfWrapping) {
+    // Six ADPCM-A channels climbing to near full scale together: the outputs
+    // clip at the 16-bit limit and keep the sign of the sum.
+    std::vector<int32_t> high(512, 1900);
+    adpcm_a_fixture f;
+    f.host.rom = ymt::encode_adpcm_a(high);
+    for (int c = 0; c < 6; c++) f.setup(c, 0, 0);
+    f.w(1, 0x00, 0x3F);
+    auto out = f.run(3 * 256);
+    int32_t hi = 0, lo = 0;
+    for (size_t i = 30; i < out.size(); i++) {
+        hi = std::max(hi, out[i].data[0]);
+        lo = std::min(lo, out[i].data[0]);
+    }
+    EXPECT_EQ(hi, 32767);
+    EXPECT_GE(lo, 0);
 }
 
 TEST(Reset, SilencesEverythingAndClearsFlags) {

@@ -150,6 +150,164 @@ TEST(FmChannel3, SpecialModeGivesOperatorsTheirOwnFrequency) {
     }
 }
 
+// Amplitude of the sine at frequency hz in x[from, to), through a Hann window.
+double tone_amplitude(const std::vector<int32_t> &x, size_t from, size_t to, double hz) {
+    double re = 0, im = 0;
+    const size_t n = to - from;
+    for (size_t i = 0; i < n; i++) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+        const double a = 2 * M_PI * hz * i / ymt::k_output_rate;
+        re += w * x[from + i] * std::cos(a);
+        im += w * x[from + i] * std::sin(a);
+    }
+    return 4 * std::hypot(re, im) / n;
+}
+
+TEST(FmChannel3, SpecialModeGivesAllFourOperatorsTheirOwnFrequency) {
+    // On algorithm 7 every operator is a carrier. In special mode OP1 takes its
+    // frequency from 0xA9/0xAD, OP2 from 0xAA/0xAE, OP3 from 0xA8/0xAC and OP4
+    // from the channel's 0xA2/0xA6. 0xA8/0xAC belong to channel 3 although their
+    // low bits name channel slot 0, which the YM2610 lacks.
+    chip_fixture f;
+    fm_voice v;
+    v.slot = 2;
+    v.audible_ops = 0xF;
+    ymt::apply_writes(f, ymt::fm_voice_writes(v));
+    for (uint8_t r : {0x42, 0x46, 0x4A, 0x4E}) f.w(0, r, 20);  // 15 dB down each
+    const struct {
+        uint8_t high, low;
+        int fnum;
+    } freq[4] = {{0xAD, 0xA9, 600}, {0xAE, 0xAA, 800}, {0xAC, 0xA8, 1000}, {0xA6, 0xA2, 1200}};
+    for (const auto &q : freq) {
+        f.w(0, q.high, static_cast<uint8_t>(4 << 3 | q.fnum >> 8));
+        f.w(0, q.low, static_cast<uint8_t>(q.fnum & 0xFF));
+    }
+    f.w(0, 0x27, 0x40);
+    f.w(0, 0x28, ymt::key_value(2, 0xF));
+    auto x = left_of(f.run(55556));
+    const double expected = 8191 * std::pow(10.0, -15 / 20.0);
+    for (const auto &q : freq) {
+        const double hz = q.fnum * 8.0 * ymt::k_output_rate / (1 << 20);
+        const double a = tone_amplitude(x, 1000, x.size(), hz);
+        EXPECT_NEAR(20 * std::log10(a / expected), 0.0, 0.5) << "register 0x" << std::hex
+                                                             << int(q.low) << ": " << a;
+    }
+}
+
+// Algorithm 7 with four full-level carriers against the same four carriers
+// played one at a time on algorithm 0 (OP4 alone, modulators silent) and added.
+struct carrier_sum_case {
+    int mul[4];  // OP1-OP4
+};
+
+class CarrierSumTest : public ::testing::TestWithParam<carrier_sum_case> {};
+
+TEST_P(CarrierSumTest, CarriersAddWithoutClippingInsideTheChannel) {
+    const carrier_sum_case c = GetParam();
+    constexpr uint8_t mul_reg[4] = {0x31, 0x39, 0x35, 0x3D};  // OP1-OP4 of channel slot 1
+    const uint32_t n = 8000;
+    chip_fixture f;
+    fm_voice v;
+    v.audible_ops = 0xF;
+    ymt::apply_writes(f, ymt::fm_voice_writes(v));
+    for (int op = 0; op < 4; op++) f.w(0, mul_reg[op], static_cast<uint8_t>(c.mul[op]));
+    f.w(0, 0x28, ymt::key_value(1, 0xF));
+    auto all = left_of(f.run(n));
+
+    std::vector<double> sum(n, 0.0);
+    for (int op = 0; op < 4; op++) {
+        fm_voice one;
+        one.alg = 0;
+        one.audible_ops = 0x8;
+        one.mul = c.mul[op];
+        auto x = play(one, 0xF, n);
+        for (uint32_t i = 0; i < n; i++) sum[i] += x[i];
+    }
+    double e_all = 0, e_sum = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        e_all += static_cast<double>(all[i]) * all[i];
+        e_sum += sum[i] * sum[i];
+    }
+    EXPECT_NEAR(10 * std::log10(e_all / e_sum), 0.0, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multiples, CarrierSumTest,
+                         ::testing::Values(carrier_sum_case{{1, 1, 1, 1}},
+                                           carrier_sum_case{{1, 2, 3, 4}},
+                                           carrier_sum_case{{2, 2, 5, 5}}));
+
+TEST(FmOutput, LoudChannelsSaturateAtTheOutputLimit) {
+    // Four channels of four in-phase full-level carriers: 16 x 8191 at the
+    // crest, far past the 16-bit output, which clips there and keeps its sign.
+    chip_fixture f;
+    for (int slot : {1, 2, 4, 5}) {
+        fm_voice v;
+        v.slot = slot;
+        v.audible_ops = 0xF;
+        ymt::apply_writes(f, ymt::fm_voice_writes(v));
+    }
+    for (int slot : {1, 2, 4, 5}) f.w(0, 0x28, ymt::key_value(slot, 0xF));
+    auto out = f.run(4000);
+    int32_t lo = 0, hi = 0;
+    for (size_t i = 0; i < out.size(); i++) {
+        const int32_t l = out[i].data[0];
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+        ASSERT_EQ(l, out[i].data[1]);
+    }
+    EXPECT_EQ(hi, 32767);
+    EXPECT_EQ(lo, -32768);
+}
+
+// The LFO steps through its 128-step waveform once every (published period - 1)
+// samples, the published periods of rates 0-7 being 109, 78, 72, 68, 63, 45, 9
+// and 6 samples a step. The tremolo is measured on a carrier at a quarter of the
+// output rate, whose every other sample is a crest.
+class LfoRateTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LfoRateTest, TremoloRepeatsEvery128StepsOfThePeriodLessOne) {
+    constexpr int published[8] = {109, 78, 72, 68, 63, 45, 9, 6};
+    const int rate = GetParam();
+    const double expected = ymt::k_output_rate / (128.0 * (published[rate] - 1));
+    fm_voice v;
+    v.fnum = 1024;
+    v.block = 7;
+    v.mul = 4;  // phase step 2^18: four samples a cycle
+    v.am_ops = 1;
+    v.pan = 0xC0 | 0x30;  // AMS 3
+    const uint32_t n = static_cast<uint32_t>(12 * ymt::k_output_rate / expected);
+    auto x = play(v, 0xF, n, static_cast<uint8_t>(0x08 | rate));
+    auto env = ymt::window_peaks(x, 0, x.size(), 4);
+    const double got = ymt::measure_frequency(env, 0, env.size()) / 4;
+    EXPECT_NEAR(got, expected, expected * 0.005) << "rate " << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LfoRateTest, ::testing::Values(0, 3, 5, 6, 7));
+
+TEST(FmKeyOn, ANoteAfterItsReleaseHasDiedSoundsLikeTheFirst) {
+    // Instant attack, no decay and full feedback: a key-on restarts the phase
+    // and the envelope from silence, so every note is the same, however long
+    // the channel lay silent and however soon the next note follows.
+    chip_fixture f;
+    fm_voice v;
+    v.fb = 7;
+    v.alg = 4;
+    v.audible_ops = 0xF;
+    ymt::apply_writes(f, ymt::fm_voice_writes(v));
+    const uint8_t on = ymt::key_value(1, 0xF), off = ymt::key_value(1, 0);
+    f.w(0, 0x28, on);
+    const auto first = left_of(f.run(3000));
+    ASSERT_GT(peak(first), 8000);
+    for (uint32_t gap : {20000u, 1u, 2u, 3u}) {
+        f.w(0, 0x28, off);
+        const auto release = left_of(f.run(2000));
+        ASSERT_EQ(peak(release, 1000), 0) << "release rate 15 dies within 1000 outputs";
+        f.run(gap);
+        f.w(0, 0x28, on);
+        EXPECT_EQ(left_of(f.run(3000)), first) << "after " << gap;
+    }
+}
+
 TEST(FmChannelMask, OnlyMaskedSlotsSound) {
     for (int slot = 0; slot < 6; slot++) {
         fm_voice v;

@@ -76,6 +76,38 @@ TEST_F(interface_fixture, TimerBPeriodAndDisabledFlag) {
     EXPECT_EQ(chip.read(0) & 3, 2);
 }
 
+// Timer B counts at every 16th output; its prescaler runs freely from reset
+// and a load does not restart it, so the first overflow after a load comes
+// (256 - B) x 16 outputs less the outputs already counted towards the next
+// prescaler step. Timer A counts every output.
+TEST_F(interface_fixture, TimerBFirstPeriodFollowsTheFreeRunningPrescaler) {
+    ymfm::ym2610::output_data out[64];
+    uint32_t made = 0;
+    for (uint32_t before : {0u, 1u, 7u, 15u, 16u, 21u, 47u}) {
+        if (before > made) chip.generate(out, before - made);
+        made = before;
+        host.timers.clear();
+        w(0x26, 0xF0);  // 16 counts
+        w(0x24, 0xFF);
+        w(0x25, 0x00);  // timer A 1020: 4 outputs
+        w(0x27, 0x03);
+        ASSERT_EQ(host.timers.size(), 2u);
+        EXPECT_EQ(host.timers[0], std::make_pair(0u, 4 * 144)) << before;
+        EXPECT_EQ(host.timers[1], std::make_pair(1u, static_cast<int32_t>((16 * 16 - before % 16) * 144)))
+            << "after " << before << " outputs";
+        host.expire(1);  // overflows come at prescaler steps: full periods from then on
+        ASSERT_EQ(host.timers.size(), 3u);
+        EXPECT_EQ(host.timers[2], std::make_pair(1u, 16 * 16 * 144));
+        w(0x27, 0x00);
+    }
+    chip.reset();  // the prescaler starts again from reset
+    chip.generate(out, 3);
+    host.timers.clear();
+    w(0x27, 0x02);
+    ASSERT_EQ(host.timers.size(), 1u);
+    EXPECT_EQ(host.timers[0], std::make_pair(1u, static_cast<int32_t>((256 * 16 - 3) * 144)));
+}
+
 TEST_F(interface_fixture, ModeWriteGoesThroughTheHost) {
     host.defer_mode = true;
     w(0x24, 0xFF);

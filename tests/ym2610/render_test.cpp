@@ -189,7 +189,7 @@ TEST(RenderAdpcmA, EncodedToneFromARomFilePlaysAtItsPitch) {
     ASSERT_TRUE(ymt::render_script("adpcm_tone", script, wav));
     EXPECT_NEAR(ymt::measure_frequency(wav.left, 300, 27000), 1000.0, 2.0);
     auto peaks = ymt::window_peaks(wav.left, 300, 27000, 1000);
-    for (int32_t p : peaks) EXPECT_NEAR(p, 4 * 1500, 4 * 150);
+    for (int32_t p : peaks) EXPECT_NEAR(p, 15 * 1500, 15 * 150);
     // After the sample (3 x 2 x 0x1200 outputs) the channel is silent.
     for (size_t i = 3 * 2 * 0x1200 + 3; i < wav.left.size(); i++) ASSERT_EQ(wav.left[i], 0) << i;
 }

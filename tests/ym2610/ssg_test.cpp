@@ -109,6 +109,60 @@ TEST(SsgMixer, NoiseIsIrregularAndGatedByTheMixer) {
     EXPECT_EQ(*std::min_element(c.begin() + 2, c.end()), *std::max_element(c.begin() + 2, c.end()));
 }
 
+// The tone, noise and envelope generators run on whether or not a channel
+// lets them be heard: after a long silence the output is the one of a chip
+// that was never silenced.
+struct silence_case {
+    const char *name;
+    std::vector<std::pair<uint8_t, uint8_t>> setup, mute, unmute;
+    uint32_t silent;  // outputs
+};
+
+class SsgSilenceTest : public ::testing::TestWithParam<silence_case> {};
+
+TEST_P(SsgSilenceTest, GeneratorsRunOnWhileUnheard) {
+    const silence_case &c = GetParam();
+    chip_fixture heard, silenced;
+    for (const auto &[r, v] : c.setup) {
+        heard.w(0, r, v);
+        silenced.w(0, r, v);
+    }
+    heard.run(1000);
+    silenced.run(1000);
+    for (const auto &[r, v] : c.mute) silenced.w(0, r, v);
+    heard.run(c.silent);
+    auto quiet = ssg_of(silenced.run(c.silent));
+    EXPECT_EQ(*std::max_element(quiet.begin() + 1, quiet.end()), 0);
+    for (const auto &[r, v] : c.unmute) silenced.w(0, r, v);
+    EXPECT_EQ(ssg_of(heard.run(20000)), ssg_of(silenced.run(20000))) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generators, SsgSilenceTest,
+    ::testing::Values(
+        // Tone A at period 0x123 (a flip every 582 ticks), silenced by its
+        // level for two lengths half a flip apart: one sees an odd count.
+        silence_case{"tone", {{0x00, 0x23}, {0x01, 0x01}, {0x07, 0x3E}, {0x08, 0x0F}},
+                     {{0x08, 0x00}}, {{0x08, 0x0F}}, 100003},
+        silence_case{"tone half a flip later", {{0x00, 0x23}, {0x01, 0x01}, {0x07, 0x3E}, {0x08, 0x0F}},
+                     {{0x08, 0x00}}, {{0x08, 0x0F}}, 100003 + 32},
+        // Noise at period 1 on A, silenced by the mixer for more shifts than its
+        // 131,071-shift cycle.
+        silence_case{"noise", {{0x06, 0x01}, {0x07, 0x37}, {0x08, 0x0F}},
+                     {{0x07, 0x3F}, {0x08, 0x00}}, {{0x07, 0x37}, {0x08, 0x0F}}, 70001},
+        // A repeating triangle envelope on A, silenced by leaving envelope mode.
+        silence_case{"envelope", {{0x07, 0x3F}, {0x0B, 0x03}, {0x0C, 0x00}, {0x0D, 0x0A}, {0x08, 0x10}},
+                     {{0x08, 0x00}}, {{0x08, 0x10}}, 50001},
+        // A single rise to full level, silenced while it rises and heard again
+        // after it holds there.
+        silence_case{"envelope hold", {{0x07, 0x3F}, {0x0B, 0x00}, {0x0C, 0x04}, {0x0D, 0x0D}, {0x08, 0x10}},
+                     {{0x08, 0x00}}, {{0x08, 0x10}}, 30001}),
+    [](const ::testing::TestParamInfo<silence_case> &info) {
+        std::string n = info.param.name;
+        for (char &ch : n) if (ch == ' ') ch = '_';
+        return n;
+    });
+
 TEST(SsgRegisters, ReadBackThroughTheDataPort) {
     chip_fixture f;
     f.w(0, 0x0B, 0x5A);
