@@ -200,7 +200,7 @@ adpcm_setup:
 	jp	wr_list
 
 adpcm_a_list:
-	db	01h,3Fh					; total level
+	db	01h,37h					; total level: 6 dB down, room for the tune
 	db	08h,0DFh, 10h,00h, 18h,00h, 20h,07h, 28h,00h	; 0 kick  0000h-07FFh
 	db	09h,0DFh, 11h,08h, 19h,00h, 21h,0Fh, 29h,00h	; 1 snare 0800h-0FFFh
 	db	0Ah,0DAh, 12h,10h, 1Ah,00h, 22h,13h, 2Ah,00h	; 2 hat   1000h-13FFh
