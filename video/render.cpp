@@ -141,7 +141,11 @@ __attribute__((noinline)) int find_line_sprites(int line, uint16_t *found) {
         const uint64_t on = on_heads | (((chained + (on_heads << 1) + carry) ^ chained) & chained);
         carry = on >> 63;
         for (uint64_t bits = on; bits; bits &= bits - 1) {
-            found[count++] = (uint16_t)(first + __builtin_ctzll(bits));
+            const int j = first + __builtin_ctzll(bits);
+            // Its tile map, which the placing reads.
+            __builtin_prefetch(vram + 64 * j);
+            __builtin_prefetch(vram + 64 * j + 32);
+            found[count++] = (uint16_t)j;
             if (count == SPRITES_PER_LINE) return count;
         }
     }
