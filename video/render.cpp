@@ -112,28 +112,31 @@ inline uint32_t lane_bits(flags8 a, flags8 b) {
 // height and position, so it is on the line exactly when its head is.
 __attribute__((noinline)) int find_line_sprites(int line, uint16_t *found) {
     const uint16_t *height_words = vram + 0x8200;
-    const flags8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
     int count = 0;
     uint64_t carry = 0;  // whether the run at the end of the previous 64 is on
     for (int first = 0; first < SPRITES; first += 64) {
-        // Bit k of each mask: sprite first + k is a head, or a head on the line.
+        // Bit k of each mask: sprite first + k is a head, or a head on the
+        // line. The last eight read the words after sprite 380 too.
         uint64_t heads = 0, on_heads = 0;
         for (int k = 0; k < 64 && first + k < SPRITES; k += 8) {
             words8 height;
             std::memcpy(&height, height_words + first + k, 16);
-            // Sprites past 380 read as heads that are never on the line.
-            const flags8 real = lane < (int16_t)(SPRITES - first - k);
-            const flags8 head = ((height & 0x40) == 0) | ~real;
-            const words8 size = height & 0x3F;
-            const flags8 lines = (flags8)((size < 32 ? size : (words8){} + 32) << 4);
-            // The sprite covers the lines top .. top + lines - 1 with top =
-            // 512 - Y code, wrapping past line 511: the line is on it when
-            // its distance below the top, counted modulo 512, is less than
-            // lines.
+            const flags8 head = (height & 0x40) == 0;
+            // The sprite covers the lines top .. top + min(size, 32) x 16 - 1
+            // with top = 512 - Y code, wrapping past line 511: the line is on
+            // it when its distance below the top, counted modulo 512 (so at
+            // most 511), is less than size x 16.
+            const flags8 lines = (flags8)((height & 0x3F) << 4);
             const flags8 d = (flags8)((height >> 7) + (uint16_t)(line - 512)) & 0x1FF;
-            const uint32_t bits = lane_bits(head, head & real & (d < lines));
+            const uint32_t bits = lane_bits(head, head & (d < lines));
             heads |= (uint64_t)(bits & 0xFF) << k;
             on_heads |= (uint64_t)(bits >> 8) << k;
+        }
+        if (first + 64 > SPRITES) {
+            // Past sprite 380: heads that are never on the line.
+            const uint64_t real = ~0ull >> (first + 64 - SPRITES);
+            heads |= ~real;
+            on_heads &= real;
         }
         // Each on head's run of chained sprites: the sum ripples through the
         // chained bits that follow the head and flips them.
@@ -242,8 +245,11 @@ __attribute__((noinline)) void draw_sprites(int line, line_buffer &buf) {
         std::memcpy(&left, s.src, 8);
         std::memcpy(&right, s.src + 8, 8);
         if (s.h == 15) {
-            const uint64_t l = s.flip ? __builtin_bswap64(right) : left;
-            right = s.flip ? __builtin_bswap64(left) : right;
+            // Mirrored without a branch: in a busy scene flips are as
+            // likely as not.
+            const uint64_t flip = -(uint64_t)s.flip;
+            const uint64_t l = (left & ~flip) | (__builtin_bswap64(right) & flip);
+            right = (right & ~flip) | (__builtin_bswap64(left) & flip);
             left = l;
         } else {
             // The kept pixels gathered in order; the rest read byte 16, 0.
