@@ -7,7 +7,7 @@
 //   - with every frame drawn, as a recording run draws them (the program
 //     built with drawn_frontend.cpp, given --record with no recorder);
 // and, when an older build is named, by that build as it is. The best of
-// three runs counts, start-up (a run of 0 frames) subtracted.
+// five runs counts, start-up (a run of 0 frames) subtracted.
 // Run: headless_bench TAVRINOX TAVRINOX_DRAWN BUSY_ROMS HEAVY_ROMS [FRAMES] [OLDER_TAVRINOX]
 #include <fcntl.h>
 #include <spawn.h>
@@ -57,9 +57,9 @@ double run_once(const std::vector<std::string> &command) {
     return t;
 }
 
-double best_of_three(const std::vector<std::string> &command) {
+double best_of_five(const std::vector<std::string> &command) {
     double best = 1e9;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 5; i++) {
         const double t = run_once(command);
         if (t < best) best = t;
     }
@@ -79,8 +79,8 @@ struct program {
 
 // Frames a second of the frames alone.
 double frames_per_second(const program &p, int frames) {
-    const double start_up = best_of_three(p.command(0, false));
-    const double t = best_of_three(p.command(frames, true)) - start_up;
+    const double start_up = best_of_five(p.command(0, false));
+    const double t = best_of_five(p.command(frames, true)) - start_up;
     return frames / t;
 }
 
@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string exe = argv[1], drawn = argv[2], busy = argv[3], heavy = argv[4];
-    const int frames = argc > 5 ? std::atoi(argv[5]) : 3000;
+    const int frames = argc > 5 ? std::atoi(argv[5]) : 3600;
     if (frames < 60 || frames > 64 * 60) {
         std::fprintf(stderr, "error: FRAMES must be 60 to 3840 (at most 64 screenshots)\n");
         return 2;
@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
         rows.push_back({"busy, blank screen, older build       ", {argv[6], busy, {}}});
         rows.push_back({"heavy scene, older build              ", {argv[6], heavy, {}}});
     }
-    std::printf("headless bench: %d frames, best of 3, start-up subtracted\n", frames);
+    std::printf("headless bench: %d frames, best of 5, start-up subtracted\n", frames);
     std::vector<double> fps;
     for (const row &r : rows) {
         fps.push_back(frames_per_second(r.p, frames));
