@@ -122,7 +122,9 @@ int main(int argc, char **argv) {
     std::printf("render_bench: %.1f sprites on a line on average, %ld of 224 lines over the limit\n",
                 (double)on_lines / 224, limited);
     measure("heavy scene", frames, rounds);
-    for (int i = 0; i < 40 * 32; i++) vram[0x7000 + i] = 0;
+    // The game's fix set has 1,024 tiles: tile 4,095 draws nothing.
+    fix_select(0);
+    for (int i = 0; i < 40 * 32; i++) vram[0x7000 + i] = 0x0FFF;
     measure("heavy scene, no fix layer", frames, rounds);
     gfx_free();
     return 0;
