@@ -159,7 +159,7 @@ __attribute__((noinline)) int find_line_sprites(int line, uint16_t *found) {
 // with which colours and shrink.
 struct sprite_row {
     const uint8_t *src;  // the converted tile row
-    uint16_t *out;       // the line buffer at the first kept position
+    int32_t at;          // line buffer index of the first kept position
     uint16_t base;       // palette x 16
     uint8_t h;           // horizontal shrink
     uint8_t flip;        // horizontal flip
@@ -168,7 +168,7 @@ struct sprite_row {
 // Where each sprite of the line draws, in table order; the number of rows.
 // The tile rows are fetched ahead of the drawing, since they lie anywhere in
 // the store.
-__attribute__((noinline)) int place_sprites(int line, const uint16_t *found, int count, line_buffer &buf, sprite_row *rows) {
+__attribute__((noinline)) int place_sprites(int line, const uint16_t *found, int count, sprite_row *rows) {
     const uint16_t *shrink_words = vram + 0x8000;
     const uint16_t *height_words = vram + 0x8200;
     const uint16_t *x_words = vram + 0x8400;
@@ -228,7 +228,7 @@ __attribute__((noinline)) int place_sprites(int line, const uint16_t *found, int
         // Kept positions i land on x + i (mod 512); x 497-511 starts off the
         // left edge.
         const int position = x <= 319 ? x : x - 512;
-        rows[placed++] = {src, buf.at(position), (uint16_t)((w1 >> 8) * 16), (uint8_t)h, (uint8_t)(w1 & 1)};
+        rows[placed++] = {src, position, (uint16_t)((w1 >> 8) * 16), (uint8_t)h, (uint8_t)(w1 & 1)};
     }
     return placed;
 }
@@ -238,7 +238,7 @@ __attribute__((noinline)) void draw_sprites(int line, line_buffer &buf) {
     if (!sprite_tiles) return;
     uint16_t found[SPRITES_PER_LINE];
     sprite_row rows[SPRITES_PER_LINE];
-    const int count = place_sprites(line, found, find_line_sprites(line, found), buf, rows);
+    const int count = place_sprites(line, found, find_line_sprites(line, found), rows);
     for (int i = 0; i < count; i++) {
         const sprite_row &s = rows[i];
         uint64_t left, right;
@@ -262,7 +262,7 @@ __attribute__((noinline)) void draw_sprites(int line, line_buffer &buf) {
                 right |= (uint64_t)row[source[k + 8]] << 8 * k;
             }
         }
-        blend16(s.out, left, right, s.base);
+        blend16(buf.at(s.at), left, right, s.base);
     }
 }
 
