@@ -19,8 +19,8 @@ stereo_frame audio_buffer[AUDIO_FRAMES];
 void request_stop(int) { stop_requested = 1; }
 
 // The 264 line steps of one frame; they end early when the watchdog resets
-// the machine.
-void run_frame_steps() {
+// the machine. The rows are drawn only when draw is set.
+void run_frame_steps(bool draw) {
     const int64_t base = frame_start_clock;
     for (int64_t k = 1; k <= FRAME_LINES; k++) {
         const int64_t target = base + (k - 1) * LINE_CLOCKS;
@@ -29,7 +29,7 @@ void run_frame_steps() {
             machine_reset();
             return;
         }
-        if (k >= FIRST_DRAWN_STEP && k <= LAST_DRAWN_STEP) {
+        if (draw && k >= FIRST_DRAWN_STEP && k <= LAST_DRAWN_STEP) {
             int y = (int)(k - FIRST_DRAWN_STEP);
             render_line(y, frame_buffer + y * SCREEN_WIDTH);
         }
@@ -45,6 +45,24 @@ void run_frame_steps() {
             if (watchdog_expired()) machine_reset();
         }
     }
+}
+
+bool screenshot_due(const run_options *options, int64_t frame) {
+    for (int32_t i = 0; i < options->screenshot_count; i++)
+        if (options->screenshots[i].frame == frame) return true;
+    return false;
+}
+
+// A window and a recording show every frame. Headless, the pixels are seen
+// only by the screenshots, and drawing changes no machine state, so a frame
+// is drawn only when a screenshot is due after it or after the next frame:
+// a frame that the watchdog cuts short keeps the previous frame's lower
+// rows. That previous frame drew all of its rows: had the watchdog cut it,
+// the reset would have disarmed the watchdog, and a write sets it to expire
+// eight frames later, so the frame after a reset is never cut.
+bool frame_is_seen(const run_options *options, int64_t frame) {
+    if (!options->headless || options->record_path) return true;
+    return screenshot_due(options, frame) || screenshot_due(options, frame + 1);
 }
 
 void write_screenshots(const run_options *options, int64_t frame) {
@@ -90,7 +108,7 @@ void run_frames(const run_options *options) {
         if (!frontend_frame(frame == 0 ? nullptr : frame_buffer, &input) || stop_requested) break;
         input_script_merge(frame, &input);
         set_input_state(&input);
-        run_frame_steps();
+        run_frame_steps(frame_is_seen(options, frame));
         uint64_t count = sound_pull(audio_buffer, AUDIO_FRAMES);
         frontend_audio(audio_buffer, count);
         write_screenshots(options, frame);

@@ -1,22 +1,68 @@
 // Renders full frames of a busy scene: all 381 sprites in use, more than 96
 // of them on most lines (so the per-line limit is reached), a mix of shrink,
 // flips, chains and auto-animation, and a fix layer with tiles everywhere.
-// Prints frames per second, nanoseconds per line, and the share of one
-// 59.19 Hz frame that rendering takes.
+// render_line and the renderer it replaced (render_baseline.cpp) draw the
+// same frames, which must be equal, and are timed in turns in one run; the
+// best of the rounds counts. Then the same without the fix layer, as a game
+// shows its sprites. Prints frames per second, nanoseconds per line, the
+// share of one 59.19 Hz frame that rendering takes, and the speed-up.
+// Run: render_bench [frames a round] [sprite tiles] [rounds]
+#include "bench/video/render_baseline.h"
 #include "video/video.h"
 #include "video/video_internal.h"
 #include "tests/video/tile_pack.h"
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <random>
 #include <vector>
 
-static uint32_t frame[224 * 320];
+static uint32_t frame[224 * 320], baseline_frame[224 * 320];
+
+using renderer = void (*)(int, uint32_t *);
+
+// Seconds for `frames` frames, the animation counter stepping each frame.
+static double time_frames(renderer draw, uint32_t *out, int frames) {
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; f++) {
+        anim_counter = (uint8_t)f;
+        for (int y = 0; y < 224; y++) draw(y, out + y * 320);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+static void measure(const char *scene, int frames, int rounds) {
+    // Both renderers draw every animation phase alike.
+    for (int f = 0; f < 8; f++) {
+        anim_counter = (uint8_t)f;
+        for (int y = 0; y < 224; y++) {
+            render_line(y, frame + y * 320);
+            baseline_render_line(y, baseline_frame + y * 320);
+        }
+        if (std::memcmp(frame, baseline_frame, sizeof frame) != 0) {
+            std::fprintf(stderr, "error: %s: render_line and the baseline differ\n", scene);
+            std::exit(1);
+        }
+    }
+    double best = 1e9, best_baseline = 1e9;
+    for (int r = 0; r < rounds; r++) {
+        best_baseline = std::min(best_baseline, time_frames(baseline_render_line, baseline_frame, frames));
+        best = std::min(best, time_frames(render_line, frame, frames));
+    }
+    std::printf("render_bench: %s, %d frames a round, best of %d rounds:\n", scene, frames, rounds);
+    for (auto [name, s] : {std::pair{"baseline   ", best_baseline}, std::pair{"render_line", best}})
+        std::printf("  %s %7.0f frames/s  %5.0f ns/line  %5.2f%% of a 59.19 Hz frame\n", name, frames / s,
+                    s * 1e9 / (frames * 224.0), 100.0 * 59.185606 * s / frames);
+    std::printf("  speed-up %.2fx\n", best_baseline / best);
+}
 
 int main(int argc, char **argv) {
-    int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
+    int frames = argc > 1 ? std::atoi(argv[1]) : 10;
     int tile_count = argc > 2 ? std::atoi(argv[2]) : 4096;
+    int rounds = argc > 3 ? std::atoi(argv[3]) : 100;
     std::mt19937 rng(2024);
 
     // 4,096 sprite tiles, each a disc of random colours on a transparent
@@ -73,20 +119,13 @@ int main(int argc, char **argv) {
         limited += count > 96;
     }
 
-    for (int y = 0; y < 224; y++) render_line(y, frame + y * 320);  // warm up
-    auto start = std::chrono::steady_clock::now();
-    uint32_t check = 0;
-    for (int f = 0; f < frames; f++) {
-        anim_counter = (uint8_t)f;
-        for (int y = 0; y < 224; y++) render_line(y, frame + y * 320);
-        check += frame[(f * 7919) % (224 * 320)];
-    }
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double fps = frames / s;
-    std::printf("render_bench: %d frames, %.1f sprites on a line on average, %ld of 224 lines over the limit\n",
-                frames, (double)on_lines / 224, limited);
-    std::printf("render_bench: %.0f frames/s, %.0f ns/line, %.2f%% of a 59.19 Hz frame (checksum %08x)\n", fps,
-                s * 1e9 / (frames * 224.0), 100.0 * 59.185606 / fps, check);
+    std::printf("render_bench: %.1f sprites on a line on average, %ld of 224 lines over the limit\n",
+                (double)on_lines / 224, limited);
+    measure("heavy scene", frames, rounds);
+    // The game's fix set has 1,024 tiles: tile 4,095 draws nothing.
+    fix_select(0);
+    for (int i = 0; i < 40 * 32; i++) vram[0x7000 + i] = 0x0FFF;
+    measure("heavy scene, no fix layer", frames, rounds);
     gfx_free();
     return 0;
 }

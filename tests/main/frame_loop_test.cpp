@@ -269,4 +269,61 @@ TEST_F(FrameLoop, ScreenshotsOfEachFrameInCommandLineOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write bad.png\n");
 }
 
+TEST_F(FrameLoop, HeadlessDrawsOnlyTheFramesBeforeAScreenshot) {
+    // Frame index of each drawn row: the frame is counted at each call of
+    // the front end.
+    auto drawn_frames = [] {
+        std::vector<int64_t> frames;
+        int64_t frame = -1;
+        for (const loop_event &e : fake.events) {
+            if (e.what == "frontend_frame") frame++;
+            if (e.what == "render_line" && e.arg == 0) frames.push_back(frame);
+        }
+        return frames;
+    };
+    struct item {
+        int32_t headless;
+        const char *record;
+        std::vector<int64_t> drawn;
+    };
+    const std::vector<int64_t> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const item rows[] = {
+        {1, nullptr, {2, 3, 8, 9, 10, 11}},  // each shot's frame and the one before it
+        {1, "out.mkv", all},                  // recorded
+        {0, nullptr, all},                    // shown in a window
+    };
+    for (const item &r : rows) {
+        SetUp();
+        options.headless = r.headless;
+        options.record_path = r.record;
+        options.frames = 12;
+        options.screenshots[0] = {3, "a.png"};
+        options.screenshots[1] = {9, "b.png"};
+        options.screenshots[2] = {11, "c.png"};
+        options.screenshot_count = 3;
+        testing::internal::CaptureStderr();
+        run_frames(&options);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(drawn_frames(), r.drawn) << r.headless << " " << (r.record ? r.record : "");
+        EXPECT_EQ(fake.only("render_line").size(), 224 * r.drawn.size());
+        // The machine runs the same steps either way.
+        EXPECT_EQ(fake.only("run").size(), 12 * 265u);  // with the vertical blank's
+        EXPECT_EQ(fake.only("vblank").size(), 12u);
+    }
+
+    // A frame cut short by the watchdog keeps the previous frame's lower
+    // rows, which were drawn because its screenshot is due.
+    SetUp();
+    options.headless = 1;
+    options.frames = 3;
+    options.screenshots[0] = {2, "cut.png"};
+    options.screenshot_count = 1;
+    fake.watchdog_deadline = 2 * 202752 + 50 * 768 + 10;
+    testing::internal::CaptureStderr();
+    run_frames(&options);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(drawn_frames(), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(fake.only("render_line").size(), 224u + 35u);
+}
+
 }  // namespace

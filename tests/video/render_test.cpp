@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -588,6 +589,21 @@ void reference_line(int y, uint32_t *row) {
     }
 }
 
+// Every row of the scene against the walk, each drawn into the middle of a
+// buffer that is compared whole, so a write before or past the row fails.
+void expect_rows_match_the_walk(const std::string &scene) {
+    constexpr int GUARD = 64;
+    std::vector<uint32_t> got(GUARD + 320 + GUARD), want(GUARD + 320 + GUARD);
+    for (int y = 0; y < 224; y++) {
+        std::fill(got.begin(), got.end(), 0xDEADBEEFu);
+        std::fill(want.begin(), want.end(), 0xDEADBEEFu);
+        render_line(y, got.data() + GUARD);
+        reference_line(y, want.data() + GUARD);
+        for (int i = 0; i < (int)got.size(); i++)
+            ASSERT_EQ(got[i], want[i]) << scene << " row " << y << " at " << i - GUARD;
+    }
+}
+
 TEST(RenderReference, RandomScenesMatchTheStepByStepWalk) {
     std::mt19937 rng(99);
     for (int scene = 0; scene < 24; scene++) {
@@ -617,16 +633,74 @@ TEST(RenderReference, RandomScenesMatchTheStepByStepWalk) {
             vram[0x8200 + j] = height;
             vram[0x8400 + j] = (uint16_t)rng();
         }
-        uint32_t got[320], want[320];
-        for (int y = 0; y < 224; y++) {
-            render_line(y, got);
-            reference_line(y, want);
-            for (int x = 0; x < 320; x++) ASSERT_EQ(got[x], want[x]) << "scene " << scene << " row " << y << " x " << x;
-        }
+        expect_rows_match_the_walk("random scene " + std::to_string(scene));
         gfx_free();
     }
     palette_select_bank(0);
     fix_select(1);
+}
+
+// Scenes built to stress one part of the walk each: every sprite on every
+// row, so the limit falls among them, with their x at the row's ends, long
+// chains, heavy shrink and flips.
+TEST(RenderReference, StressScenesMatchTheStepByStepWalk) {
+    struct kind {
+        const char *name;
+        int heads_every;  // a head every n sprites, the rest chained
+        int max_h;        // shrink 0 .. max_h, 15 unshrunk
+        int flip_in_4;    // chance of each flip, in quarters
+        bool ends;        // x at the row's ends, else anywhere
+        bool tall;        // more than 32 tiles: on every row
+    };
+    const kind kinds[] = {
+        {"limit at the row's ends", 1, 15, 2, true, true},
+        {"limit at the ends, chained and shrunk", 3, 15, 2, true, true},
+        {"heavy shrink", 2, 6, 2, true, false},
+        {"flips", 1, 15, 4, false, false},
+        {"flips and shrink", 1, 14, 2, false, true},
+        {"long chains", 24, 15, 1, false, false},
+        {"long shrunk chains from the left edge", 40, 10, 2, true, true},
+    };
+    std::mt19937 rng(7);
+    // The ends: off the left edge (497-511), the first and last pixels,
+    // and just off the right (320-330, counted but not drawn).
+    auto end_x = [&] {
+        const int ends[4][2] = {{497, 511}, {0, 12}, {300, 319}, {320, 330}};
+        const int *r = ends[rng() % 4];
+        return r[0] + (int)(rng() % (unsigned)(r[1] - r[0] + 1));
+    };
+    for (const kind &k : kinds) {
+        for (int scene = 0; scene < 3; scene++) {
+            const uint32_t tiles = 64 + rng() % 64;
+            std::vector<uint8_t> sprites(tiles * 128), game_fix(64 * 32), system_fix(131072), zoom(65536);
+            // Sparse tiles: transparent runs, and pixels of every index.
+            for (auto &b : sprites) b = rng() % 3 ? 0 : (uint8_t)rng();
+            for (auto &b : zoom) b = (uint8_t)rng();
+            gfx_init(sprites.data(), sprites.size(), game_fix.data(), game_fix.size(), system_fix.data(), zoom.data());
+            video_reset();
+            for (int b = 0; b < 2; b++)
+                for (int i = 0; i < 4096; i++) palette_argb[b][i] = 0xFF000000u | (uint32_t)rng();
+            anim_counter = (uint8_t)rng();
+            for (int i = 0; i < 0x7000; i++) vram[i] = (uint16_t)(rng() & ~0xCu);  // no auto-animation
+            for (int j = 0; j < 381; j++) {
+                const bool head = j % k.heads_every == 0;
+                const int size = k.tall ? 33 + (int)(rng() % 31) : 1 + (int)(rng() % 14);
+                const int top = k.tall ? (int)(rng() % 512) : 16 + (int)(rng() % 200);
+                const int h = k.max_h == 15 && rng() % 4 ? 15 : (int)(rng() % (unsigned)(k.max_h + 1));
+                vram[0x8000 + j] = (uint16_t)(h << 8 | (rng() % 256));
+                vram[0x8200 + j] = (uint16_t)((head ? 0 : 0x40) | ((512 - top) & 0x1FF) << 7 | size);
+                vram[0x8400 + j] = (uint16_t)((k.ends ? end_x() : (int)(rng() % 512)) << 7);
+                for (int n = 0; n < 32; n++) {
+                    uint16_t &w1 = vram[64 * j + 2 * n + 1];
+                    w1 = (uint16_t)(w1 & ~3u);
+                    if ((int)(rng() % 4) < k.flip_in_4) w1 |= 1;
+                    if ((int)(rng() % 4) < k.flip_in_4) w1 |= 2;
+                }
+            }
+            expect_rows_match_the_walk(std::string(k.name) + " " + std::to_string(scene));
+            gfx_free();
+        }
+    }
 }
 
 }  // namespace
