@@ -9,10 +9,17 @@
 //     in timers (-Wl,--wrap). The 68000 side is what remains: executive,
 //     interpreter, memory map and frame loop. The Z80 share is the sound
 //     side less the chip's generation (catch-up, timers, ports, ring).
-// usage: system_bench TAVRINOX FRAMES NAME=ROMSET...
+// A row may name a way of looking at the run after its ROM set:
+//   NAME=ROMSET            headless, only what a headless run draws
+//   NAME=ROMSET:shot60     a PNG screenshot every 60 frames
+//   NAME=ROMSET:drawn      every frame drawn, as a window or a recording
+//                          would have it (TAVRINOX_DRAWN, and here a front
+//                          end opened without the recording it is given)
+// usage: system_bench TAVRINOX TAVRINOX_DRAWN FRAMES ROW...
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -54,9 +61,19 @@ struct scoped {
     }
 };
 
-std::vector<std::string> run_args(const std::string &roms, int frames) {
-    return {"tavrinox", "--rom-path", roms + "/game", "--bios-path", roms + "/system", "--headless",
-            "--interp", "--frames", std::to_string(frames)};
+std::vector<std::string> run_args(const std::string &roms, int frames, const std::string &mode) {
+    std::vector<std::string> a = {"tavrinox", "--rom-path", roms + "/game", "--bios-path", roms + "/system",
+                                  "--headless", "--interp", "--frames", std::to_string(frames)};
+    if (mode == "shot60") {
+        for (int f = 59; f < frames; f += 60) {
+            a.push_back("--screenshot");
+            a.push_back(std::to_string(f) + ":/tmp/system_bench_" + std::to_string(getpid()) + ".png");
+        }
+    } else if (mode == "drawn") {
+        a.push_back("--record");
+        a.push_back("/dev/null");
+    }
+    return a;
 }
 
 // The program as a user runs it; returns its wall time in seconds.
@@ -109,6 +126,14 @@ WRAP(sound, void, _Z16sound_select_romi, (int32_t s), (s))
 WRAP(chip, void, _Z11ym_generateP12stereo_framem, (stereo_frame * f, uint64_t n), (f, n))
 WRAP(front, void, _Z14frontend_audioPK12stereo_framem, (const stereo_frame *f, uint64_t n), (f, n))
 
+// Never records: a drawn row passes --record only so that every frame is drawn.
+extern "C" int __real__Z13frontend_openPKciiS0_i(const char *title, int32_t scale, int32_t headless,
+                                                 const char *record_path, int32_t fullscreen);
+extern "C" int __wrap__Z13frontend_openPKciiS0_i(const char *title, int32_t scale, int32_t headless, const char *,
+                                                 int32_t fullscreen) {
+    return __real__Z13frontend_openPKciiS0_i(title, scale, headless, nullptr, fullscreen);
+}
+
 extern "C" int __real__Z14frontend_framePKjP11input_state(const uint32_t *pixels, input_state *input);
 extern "C" int __wrap__Z14frontend_framePKjP11input_state(const uint32_t *pixels, input_state *input) {
     if (run_started < 0) run_started = now();  // the frames start here; set-up is over
@@ -117,24 +142,27 @@ extern "C" int __wrap__Z14frontend_framePKjP11input_state(const uint32_t *pixels
 }
 
 int main(int argc, char **argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: system_bench TAVRINOX FRAMES NAME=ROMSET...\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: system_bench TAVRINOX TAVRINOX_DRAWN FRAMES ROW...\n");
         return 2;
     }
-    const std::string exe = argv[1];
-    const int frames = std::atoi(argv[2]);
+    const std::string plain_exe = argv[1], drawn_exe = argv[2];
+    const int frames = std::atoi(argv[3]);
     const double real_seconds = frames / frames_per_second;
     std::printf("%d frames headless --interp (%.1f s of machine time)\n", frames, real_seconds);
     std::printf("%-14s %9s %9s   %7s %7s %7s %7s %7s\n", "variant", "x real", "instr.", "68000", "video", "Z80",
                 "chip", "front");
-    for (int i = 3; i < argc; i++) {
+    for (int i = 4; i < argc; i++) {
         const std::string item = argv[i];
-        const size_t eq = item.find('=');
-        const std::string name = item.substr(0, eq), roms = item.substr(eq + 1);
-        std::vector<std::string> args = run_args(roms, frames);
+        const size_t eq = item.find('='), colon = item.find(':', eq);
+        const std::string name = item.substr(0, eq);
+        const std::string roms = item.substr(eq + 1, colon == std::string::npos ? std::string::npos : colon - eq - 1);
+        const std::string mode = colon == std::string::npos ? "" : item.substr(colon + 1);
+        const std::string exe = mode == "drawn" ? drawn_exe : plain_exe;
+        std::vector<std::string> args = run_args(roms, frames, mode);
 
         // The program's frames alone: a run less its start-up.
-        std::vector<std::string> none = run_args(roms, 0);
+        std::vector<std::string> none = run_args(roms, 0, mode);
         const double plain = run_process(exe, args) - run_process(exe, none);
 
         // One instrumented run per process: the devices' state is global.
