@@ -19,34 +19,55 @@ struct call_clocks {
     int64_t native, interp;
 };
 
-// Runs the program to its STOP one routine call at a time, each call with a
-// deadline that far ahead, and times each call both ways.
+// Runs the routine for the PC natively with a deadline that far ahead, then
+// undoes it and runs the interpreter from the same state and memory for the
+// instructions the routine counted; leaves the native result in place.
+call_clocks time_call(recompiled_routine routine, int64_t ahead) {
+    const cpu_state_block start = cpu_state;
+    const std::vector<uint8_t> ram(test_ram, test_ram + sizeof test_ram);
+    cpu_state.run_deadline = cpu_state.cycle_count + ahead;
+    routine();
+    const cpu_state_block native = cpu_state;
+    const std::vector<uint8_t> native_ram(test_ram, test_ram + sizeof test_ram);
+
+    cpu_state = start;
+    std::memcpy(test_ram, ram.data(), ram.size());
+    cpu_state_to_interpreter();
+    int64_t interp = 0;
+    for (uint64_t i = start.instruction_count; i < native.instruction_count; i++) interp += m68k_execute(1);
+    cpu_state_from_interpreter();
+    EXPECT_EQ(cpu_state.pc, native.pc) << "call at $" << std::hex << start.pc;
+    EXPECT_EQ(0, std::memcmp(test_ram, native_ram.data(), native_ram.size())) << "call at $" << std::hex << start.pc;
+
+    cpu_state = native;
+    std::memcpy(test_ram, native_ram.data(), native_ram.size());
+    return {start.pc, native.cycle_count - start.cycle_count, interp};
+}
+
+// The program from reset to its STOP, one routine call at a time, then the
+// routine paths it leaves out.
 std::vector<call_clocks> time_every_call(int64_t ahead) {
     test_machine_reset();
     EXPECT_TRUE(test_load_program(test_program_path("cases")));
     test_start(cases_entry_table, cases_entry_count, 0);
     std::vector<call_clocks> calls;
     while (recompiled_routine routine = routine_for(cpu_state.pc)) {
-        const cpu_state_block start = cpu_state;
-        std::vector<uint8_t> ram(test_ram, test_ram + sizeof test_ram);
-        cpu_state.run_deadline = cpu_state.cycle_count + ahead;
-        routine();
-        const cpu_state_block native = cpu_state;
-        std::vector<uint8_t> native_ram(test_ram, test_ram + sizeof test_ram);
-
-        cpu_state = start;
-        std::memcpy(test_ram, ram.data(), ram.size());
-        cpu_state_to_interpreter();
-        int64_t interp = 0;
-        for (uint64_t i = start.instruction_count; i < native.instruction_count; i++) interp += m68k_execute(1);
-        cpu_state_from_interpreter();
-        EXPECT_EQ(cpu_state.pc, native.pc) << "call at $" << std::hex << start.pc;
-        EXPECT_EQ(0, std::memcmp(test_ram, native_ram.data(), native_ram.size())) << "call at $" << std::hex << start.pc;
-
-        calls.push_back({start.pc, native.cycle_count - start.cycle_count, interp});
-        cpu_state = native;
-        std::memcpy(test_ram, native_ram.data(), native_ram.size());
+        calls.push_back(time_call(routine, ahead));
         if (calls.size() > 1000) break;
+    }
+    EXPECT_EQ(cpu_state.pc, 0x0004C4u) << "the run ends at the driver's STOP";
+    // Paths the program does not take: tst_add's two early returns, the
+    // spin loop and the odd jump.
+    const struct {
+        uint32_t entry;
+        uint8_t flag_z, byte_at_a0_4;
+    } direct[] = {{0x0004E0, 1, 0}, {0x0004E0, 0, 1}, {0x00053A, 0, 0}, {0x00053C, 0, 0}};
+    for (const auto &d : direct) {
+        cpu_state.pc = d.entry;
+        cpu_state.flag_z = d.flag_z;
+        cpu_state.a[0] = 0x100400;
+        test_ram[0x0404] = d.byte_at_a0_4;
+        calls.push_back(time_call(routine_for(d.entry), ahead));
     }
     return calls;
 }
@@ -71,7 +92,6 @@ TEST(CasesClocks, EveryCallTakesTheInterpretersClocksButForTheDesignedDifference
         SCOPED_TRACE(ahead == 1 ? "each call leaves at its first deadline check" : "calls run to their exits");
         const std::vector<call_clocks> calls = time_every_call(ahead);
         EXPECT_GT(calls.size(), 30u);
-        EXPECT_EQ(cpu_state.pc, 0x0004C4u) << "the run ends at the driver's STOP";
         std::map<uint32_t, int> seen;
         for (const call_clocks &c : calls) {
             const int occurrence = seen[c.entry]++;
