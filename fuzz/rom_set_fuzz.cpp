@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             at += 2 * even->size();
         }
-        FUZZ_CHECK(std::memcmp(set.sprite_rom_image, sprites.data(), sprites.size()) == 0);
+        FUZZ_CHECK(sprites.empty() || std::memcmp(set.sprite_rom_image, sprites.data(), sprites.size()) == 0);
         // The system program ROM's first 128 KB in 68000 order, the rest as in the file.
         FUZZ_CHECK(set.system_rom_size == system_prog.size());
         for (size_t i = 0; i < system_prog.size(); i++)

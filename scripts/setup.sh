@@ -3,7 +3,7 @@
 # Safe to run again: when everything is present it only checks and returns.
 set -e
 PACKAGES="g++ cmake make ninja-build pkg-config libgtest-dev libsdl2-dev ffmpeg
-binutils-m68k-linux-gnu pasmo python3 libpng-dev xvfb xauth"
+binutils-m68k-linux-gnu pasmo python3 libpng-dev xvfb xauth clang libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do
