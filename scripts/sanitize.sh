@@ -10,6 +10,5 @@ cd build-asan
 # A failed allocation comes back as null, as it does without the sanitizer,
 # so the paths that handle it are the ones tested.
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=1 \
-LSAN_OPTIONS=suppressions="$(pwd)/../scripts/lsan-suppressions.txt":print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -j"$(nproc)" --output-on-failure -LE long --timeout 600
