@@ -13,8 +13,13 @@ targets=${*:-options input_script rom_set misses m68k z80 ym2610}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRINOX_FUZZ=ON \
   -DTAVRINOX_TESTS=OFF -DTAVRINOX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
-# The file targets write and fsync small files; memory-backed ones are faster.
-if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The file targets write and fsync small files, in a scratch folder removed
+# at the end; memory-backed files are faster.
+base=/tmp
+if [ -w /dev/shm ]; then base=/dev/shm; fi
+TMPDIR=$(mktemp -d "$base/tavrinox-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 mkdir -p build-fuzz/findings
 log=build-fuzz/fuzz.log
 for target in $targets; do
