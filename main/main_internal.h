@@ -88,6 +88,9 @@ struct rom_set {
 
 // 0 with every image in hand, or 1 after printing why.
 int load_rom_set(const run_options *options, const game_descriptor *game, rom_set *set);
+// Frees every image still held, also those of a set that failed to load;
+// the consumers must be done with them.
+void free_rom_set(rom_set *set);
 
 // ---- Frame loop -------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The start-up step that loads the whole ROM set in its fixed order.
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include "main/main_internal.h"
 
 namespace {
@@ -58,4 +60,12 @@ int load_rom_set(const run_options *options, const game_descriptor *game, rom_se
         set->sample_count++;
     }
     return 0;
+}
+
+void free_rom_set(rom_set *set) {
+    for (uint8_t *image : {set->program_rom_image, set->system_rom, set->system_fix_rom, set->system_sound_rom,
+                           set->zoom_rom, set->sprite_rom_image, set->game_fix_rom, set->game_sound_rom})
+        std::free(image);
+    for (int32_t i = 0; i < set->sample_count; i++) std::free(const_cast<uint8_t *>(set->sample_roms[i]));
+    *set = rom_set{};
 }

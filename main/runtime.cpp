@@ -24,6 +24,9 @@ void shut_down(const run_options *options) {
     sound_shutdown();
 }
 
+int run_game(const run_options &options, const game_descriptor *game, const routine_entry *entries,
+             uint64_t entry_count, rom_set &roms);
+
 }  // namespace
 
 int runtime_main(int argc, char **argv, const game_descriptor *game, const routine_entry *entries,
@@ -39,9 +42,18 @@ int runtime_main(int argc, char **argv, const game_descriptor *game, const routi
 
     if (options.input_path && input_script_load(options.input_path) != 0) return 1;
 
-    rom_set roms;
-    if (load_rom_set(&options, game, &roms) != 0) return 1;
+    rom_set roms{};
+    int status = load_rom_set(&options, game, &roms) != 0 ? 1 : run_game(options, game, entries, entry_count, roms);
+    free_rom_set(&roms);
+    return status;
+}
 
+namespace {
+
+// The start-up from the memory map on, the frame loop and the shutdown, with
+// the ROM set loaded; the caller frees the images once this returns.
+int run_game(const run_options &options, const game_descriptor *game, const routine_entry *entries,
+             uint64_t entry_count, rom_set &roms) {
     map_config config{roms.program_rom_image, (uint64_t)game->program_size, roms.system_rom, 1};
     map_init(&config);
 
@@ -83,3 +95,5 @@ int runtime_main(int argc, char **argv, const game_descriptor *game, const routi
     shut_down(&options);
     return 0;
 }
+
+}  // namespace

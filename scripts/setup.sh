@@ -4,7 +4,7 @@
 set -e
 PACKAGES="g++ cmake make ninja-build pkg-config libgtest-dev libsdl2-dev ffmpeg
 binutils-m68k-linux-gnu pasmo python3 libpng-dev xvfb xauth xdotool x11-apps
-libx11-dev"
+libx11-dev clang libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do

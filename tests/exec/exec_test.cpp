@@ -79,25 +79,70 @@ TEST_F(Exec, BankWindowDispatchOnlyInBankZero) {
 TEST_F(Exec, StretchRecordsJumpsAndEndsAtARoutine) {
     struct {
         const char *name;
-        uint32_t pc;
+        uint32_t pc, a0;  // a0: where the far target jumps
         std::vector<uint32_t> misses;
         bool reaches_routine;
     } cases[] = {
-        {"loop back to the start is recorded once", 0x000400, {0x000400}, false},
-        {"far jump forward, then into a routine", 0x000420, {0x000420, 0x000440}, true},
-        {"10 bytes forward is not an entry, 12 is", 0x000600, {0x000600, 0x000616}, false},
+        {"loop back to the start is recorded once", 0x000400, 0, {0x000400}, false},
+        {"far jump forward, then into a routine", 0x000420, 0x000500, {0x000420, 0x000440}, true},
+        {"10 bytes forward is not an entry, 12 is", 0x000600, 0, {0x000600, 0x000616}, false},
+        {"a branch to itself is not an entry", 0x000C00, 0, {0x000C00}, false},
+        // Slots filled for another address neither end the stretch nor are recorded.
+        {"into the mirror of a routine's system ROM address", 0x000420, 0xC20400, {0x000420, 0x000440}, false},
+        {"into a routine's address with bit 24 set", 0x000420, 0x01000500, {0x000420, 0x000440}, false},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         boot();
         start_at(c.pc);
-        cpu_state.a[0] = 0x000500;
+        cpu_state.a[0] = c.a0;
         cpu_run_until(1800);  // one run: a new run's stretch records its start anyway
         EXPECT_EQ(misses(), c.misses);
         EXPECT_EQ(native_blocks > 0, c.reaches_routine);
         if (c.reaches_routine) {
             EXPECT_EQ(cpu_state.d[1], 1u);
         }
+        // One stretch ran every interpreted instruction: its start holds the
+        // only profile row.
+        size_t rows = 0;
+        for (const profile_slot &row : profile_table) {
+            if (row.count == 0) continue;
+            rows++;
+            EXPECT_EQ(row.pc, c.pc);
+            EXPECT_EQ(row.count, interpreted_instructions);
+        }
+        EXPECT_EQ(rows, 1u);
+    }
+}
+
+TEST_F(Exec, DispatchRangesEndWhereTheMapSaysSo) {
+    // The first and last even addresses of each range, and their neighbours outside.
+    const struct {
+        uint32_t address;
+        bool in_range;
+    } ends[] = {
+        {0x0FFFFE, true},  {0x100000, false}, {0x1FFFFE, false}, {0x200000, true},  {0x2FFFFE, true},
+        {0x300000, false}, {0xBFFFFE, false}, {0xC00000, true},  {0xCFFFFE, true},  {0xD00000, false},
+    };
+    std::vector<routine_entry> rows;
+    for (const auto &e : ends) rows.push_back({e.address, routine_native_loop});
+    for (uint32_t bank : {0u, 1u}) {
+        SCOPED_TRACE(bank ? "bank 1 selected" : "bank 0 selected");
+        boot(0, 0x500000, rows.data(), rows.size());
+        bus_write16(0x2FFFF0, bank);
+        std::vector<uint32_t> dispatched;
+        for (const auto &e : ends)
+            if (routine_for(e.address)) dispatched.push_back(e.address);
+        std::vector<uint32_t> want;
+        for (const auto &e : ends)
+            if (e.in_range && !(bank && e.address >> 20 == 2)) want.push_back(e.address);
+        EXPECT_EQ(dispatched, want) << "rows placed in and dispatched from the ranges";
+
+        // The same addresses with no routines: the miss rule records exactly those with a slot.
+        boot(0, 0x500000, nullptr, 0);
+        bus_write16(0x2FFFF0, bank);
+        for (const auto &e : ends) note_miss(e.address);
+        EXPECT_EQ(misses(), want) << "misses recorded";
     }
 }
 

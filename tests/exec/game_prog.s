@@ -90,3 +90,10 @@ to_user:
 tu_wait:
         bra.s   tu_wait
 
+
+        .org    0xC00
+| A fall-through, then a branch to itself: neither is a new entry.
+self_branch:
+        moveq   #0,%d0
+sb_wait:
+        bra.s   sb_wait

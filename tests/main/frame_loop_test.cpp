@@ -60,7 +60,7 @@ TEST_F(FrameLoop, OneFrameRunsEveryStepToItsClock) {
     EXPECT_EQ(vblank[0].clock, 240 * 768 + 574);
 
     // The final 768 clocks run with frame_start_clock already advanced.
-    const loop_event &last_run = fake.only("run").back();
+    const loop_event last_run = fake.only("run").back();  // a copy: only() returns a temporary
     EXPECT_EQ(last_run.clock, 263 * 768);
     EXPECT_EQ(last_run.frame_start, 202752);
     EXPECT_EQ(frame_start_clock, 202752);

@@ -110,11 +110,16 @@ TEST(LoadFile, PathTooLongIsRefusedNotCut) {
     EXPECT_EQ(l.size, 0xDEADu);
     EXPECT_EQ(l.err, "error: path too long: " + folder.string() + "/" + cut_name + "yyyy\n");
 
-    // One character less than the limit still loads.
+    // The longest path allowed, 1,023 characters, still loads; one more is
+    // refused, where a cut would have opened the file of 1,023.
     loaded fits = load(folder.string(), cut_name);
     ASSERT_NE(fits.block, nullptr);
     EXPECT_EQ(fits.size, 1u);
     std::free(fits.block);
+    loaded one_over = load(folder.string(), cut_name + "y");
+    EXPECT_EQ(one_over.block, nullptr);
+    EXPECT_EQ(one_over.size, 0xDEADu);
+    EXPECT_EQ(one_over.err, "error: path too long: " + folder.string() + "/" + cut_name + "y\n");
 }
 
 TEST(Byteswap16, ExchangesWholeWordsOnly) {

@@ -41,6 +41,7 @@ void line(const char *format, ...) {
 }
 
 const char *same(const void *got, const void *want) { return got == want ? "ok" : "WRONG"; }
+const char *held(const void *got, const void *want) { return got ? same(got, want) : "none"; }
 
 }  // namespace
 
@@ -152,6 +153,15 @@ int dump_misses(const char *path) {
     return -1;  // a failure here is ignored
 }
 
+// Every run that asked for the ROM set ends by handing it here, whatever failed.
+void free_rom_set(rom_set *set) {
+    line("free_rom_set program=%s system=%s sprite=%s sample=%s", held(set->program_rom_image, program_image),
+         held(set->system_rom, system_rom), held(set->sprite_rom_image, sprite_image),
+         held(set->sample_roms[0], sample_a));
+    std::free(set->sprite_rom_image);
+    *set = rom_set{};
+}
+
 void frontend_close() { line("frontend_close"); }
 void gfx_free() { line("gfx_free"); }
 void sound_shutdown() { line("sound_shutdown"); }
@@ -210,7 +220,8 @@ const char every_step[] =
     "dump_misses m.txt\n"
     "frontend_close\n"
     "gfx_free\n"
-    "sound_shutdown\n";
+    "sound_shutdown\n"
+    "free_rom_set program=ok system=ok sprite=none sample=ok\n";
 
 TEST_F(Startup, EveryStepRunsInOrderAndTheShutdownFollowsTheLoop) {
     setenv("CV_TIMING", "", 1);
@@ -240,7 +251,8 @@ TEST_F(Startup, StepsThatOnlyOptionsAskForAreLeftOut) {
               "print_exec_report\n"
               "frontend_close\n"
               "gfx_free\n"
-              "sound_shutdown\n");
+              "sound_shutdown\n"
+              "free_rom_set program=ok system=ok sprite=none sample=ok\n");
 
     // No routines at all: the interpreter runs everything.
     r = run({"--frames", "0"}, 0);
@@ -253,18 +265,23 @@ struct failure_case {
     const char *option;  // replaced in every_option, with its new value ("" for none)
     const char *value;
     int status;
-    const char *last_line;  // the final line written; nothing of a later step follows it
+    const char *last_line;  // the final line of the start-up; nothing of a later step follows it
+    const char *freed;      // then the ROM set handed back ("" when it was never asked for)
 };
 
 TEST_F(Startup, AFailedStepEndsTheStartUpWithItsStatus) {
     const failure_case cases[] = {
-        {"input_script_load", "", "", 1, "input_script_load i.txt\n"},
-        {"load_rom_set", "", "", 1, "load_rom_set g s b.rom\n"},
-        {"", "--rtc", "2024-13-01T00:00:00", 2, "error: --rtc wants YYYY-MM-DDTHH:MM:SS\n"},
-        {"gfx_init", "", "", 1, "gfx_init sprite=ok size=0x2800000 fix=ok fix_size=96 system_fix=ok zoom=ok\n"},
-        {"sound_init", "", "", 1, "sound_init game=ok size=17 system=ok samples=ok,ok sizes=4,3 count=2\n"},
-        {"frontend_open", "", "", 1, "frontend_open Duskwarden scale=4 headless=1 record=r.mp4 fullscreen=1\n"},
-        {"wav_open", "", "", 1, "wav_open w.wav\n"},
+        {"input_script_load", "", "", 1, "input_script_load i.txt\n", ""},
+        {"load_rom_set", "", "", 1, "load_rom_set g s b.rom\n", "program=none system=none sprite=none sample=none"},
+        {"", "--rtc", "2024-13-01T00:00:00", 2, "error: --rtc wants YYYY-MM-DDTHH:MM:SS\n",
+         "program=ok system=ok sprite=ok sample=ok"},
+        {"gfx_init", "", "", 1, "gfx_init sprite=ok size=0x2800000 fix=ok fix_size=96 system_fix=ok zoom=ok\n",
+         "program=ok system=ok sprite=ok sample=ok"},
+        {"sound_init", "", "", 1, "sound_init game=ok size=17 system=ok samples=ok,ok sizes=4,3 count=2\n",
+         "program=ok system=ok sprite=none sample=ok"},
+        {"frontend_open", "", "", 1, "frontend_open Duskwarden scale=4 headless=1 record=r.mp4 fullscreen=1\n",
+         "program=ok system=ok sprite=none sample=ok"},
+        {"wav_open", "", "", 1, "wav_open w.wav\n", "program=ok system=ok sprite=none sample=ok"},
     };
     for (const failure_case &c : cases) {
         failing = c.step;
@@ -280,6 +297,7 @@ TEST_F(Startup, AFailedStepEndsTheStartUpWithItsStatus) {
         } else {
             want = want.substr(0, want.find(c.last_line) + std::string(c.last_line).size());
         }
+        if (c.freed[0]) want += std::string("free_rom_set ") + c.freed + "\n";
         EXPECT_EQ(r.err, want) << c.step << c.option;
     }
 }

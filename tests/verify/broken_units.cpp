@@ -223,3 +223,113 @@ void broken_000492() {
     cpu_state.instruction_count += 1;
     cpu_state.pc = 0x000456;
 }
+
+// wrong_value $0004C0: the word written is one more than D0's
+void broken_0004C0() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004C0) fatal_bad_entry(pc);
+    // MOVE.W D0,(A0)
+    cpu_state.cycle_count += 8;
+    cpu_state.instruction_count += 1;
+    mem_write16(cpu_state.a[0], (cpu_state.d[0] + 1) & 0xFFFF);
+    cpu_state.flag_n = (uint8_t)((cpu_state.d[0] >> 15) & 1);
+    cpu_state.flag_z = (cpu_state.d[0] & 0xFFFF) == 0;
+    flags_store16(&cpu_state.flag_v, 0);
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.pc = 0x000456;
+}
+
+// byte_read $0004C8: the word read made as a byte read of the same address
+void broken_0004C8() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004C8) fatal_bad_entry(pc);
+    // MOVE.W (A1),D0
+    cpu_state.cycle_count += 8;
+    cpu_state.instruction_count += 1;
+    {
+        uint32_t w = mem_read8(cpu_state.a[1]);
+        cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | w;
+        cpu_state.flag_n = 0;
+        cpu_state.flag_z = w == 0;
+        flags_store16(&cpu_state.flag_v, 0);
+    }
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.pc = 0x000456;
+}
+
+// byte_write $0004D0: the word write made as a byte write of the same
+// address and value (right whenever D0's low word is below $100)
+void broken_0004D0() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004D0) fatal_bad_entry(pc);
+    // MOVE.W D0,(A0)
+    cpu_state.cycle_count += 8;
+    cpu_state.instruction_count += 1;
+    mem_write8(cpu_state.a[0], cpu_state.d[0] & 0xFF);
+    cpu_state.flag_n = (uint8_t)((cpu_state.d[0] >> 15) & 1);
+    cpu_state.flag_z = (cpu_state.d[0] & 0xFFFF) == 0;
+    flags_store16(&cpu_state.flag_v, 0);
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.pc = 0x000456;
+}
+
+// last_read $0004D8: the second MOVE.W reuses the first one's word
+void broken_0004D8() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004D8) fatal_bad_entry(pc);
+    // MOVE.W (A1),D0; MOVE.W (A1),D1
+    cpu_state.cycle_count += 8 + 8;
+    cpu_state.instruction_count += 2;
+    {
+        uint32_t w = mem_read16(cpu_state.a[1]);
+        cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | w;
+        cpu_state.d[1] = (cpu_state.d[1] & 0xFFFF0000u) | w;
+        cpu_state.flag_n = (uint8_t)(w >> 15);
+        cpu_state.flag_z = w == 0;
+        flags_store16(&cpu_state.flag_v, 0);
+    }
+    // JMP $000456
+    cpu_state.cycle_count += 12;
+    cpu_state.instruction_count += 1;
+    cpu_state.pc = 0x000456;
+}
+
+// user_sp $0004E2: MOVE to USP takes A0 instead of A1
+void broken_0004E2() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004E2) fatal_bad_entry(pc);
+    // MOVE.L A1,USP; JMP $000456
+    cpu_state.other_sp = cpu_state.a[0];
+    cpu_state.cycle_count += 4 + 12;
+    cpu_state.instruction_count += 2;
+    cpu_state.pc = 0x000456;
+}
+
+// user_mode $0004EA: clearing S exchanges the stack pointers but leaves S set
+void broken_0004EA() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004EA) fatal_bad_entry(pc);
+    // ANDI.W #$DFFF,SR; JMP $000456
+    const uint32_t sp = cpu_state.a[7];
+    cpu_state.a[7] = cpu_state.other_sp;
+    cpu_state.other_sp = sp;
+    cpu_state.cycle_count += 20 + 12;
+    cpu_state.instruction_count += 2;
+    cpu_state.pc = 0x000456;
+}
+
+// mask_low $0004F4: clearing the interrupt mask leaves it alone
+void broken_0004F4() {
+    const uint32_t pc = cpu_state.pc;
+    if (pc != 0x0004F4) fatal_bad_entry(pc);
+    // ANDI.W #$F8FF,SR; JMP $000456
+    cpu_state.cycle_count += 20 + 12;
+    cpu_state.instruction_count += 2;
+    cpu_state.pc = 0x000456;
+}

@@ -2,6 +2,7 @@
 // without a difference, and broken copies of small routines produce their
 // mismatch reports line by line.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -150,6 +151,49 @@ TEST_F(Verify, OddWordAddressDiffersFromTheEvenOneNativeUsed) {
     EXPECT_EQ(out[4], "  SR native 2700 interp 2704 (XNZVC)");
     EXPECT_EQ(out[5].substr(0, 12), "    000492  ");
     EXPECT_EQ(out[6].substr(0, 12), "    000496  ");
+}
+
+// Faults that differ from the interpreter in one point each: the report's
+// first lines after the header, then only the replayed PCs.
+TEST_F(Verify, EachComparedFieldCatchesItsFault) {
+    const struct {
+        const char *name;
+        uint32_t entry, d0;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a write's value", 0x0004C0, 0x12345678,
+         {"  bus: interpreter write16 $100000=5678 where native did write16 $100000=5679",
+          "    native W16 $100000=5679         interp W16 $100000=5678"}},
+        {"a read's size", 0x0004C8, 0x12345678,
+         {"  bus: interpreter read16 $100010 where native did read8 $100010",
+          "    native R8 $100010=43            interp R16 $100010=0", "  D0 native 12340043 interp 12340000",
+          "  SR native 2700 interp 2704 (XNZVC)"}},
+        {"a write's size", 0x0004D0, 0x12340012,
+         {"  bus: interpreter write16 $100000=12 where native did write8 $100000=12",
+          "    native W8 $100000=12            interp W16 $100000=12"}},
+        {"a read after native's last access", 0x0004D8, 0x12345678,
+         {"  bus: interpreter read16 $100010 after native's last access",
+          "    native R16 $100010=4321         interp R16 $100010=0",
+          "    native                          interp R16 $100010=0", "  D1 native 9ABC4321 interp 9ABC0000",
+          "  SR native 2700 interp 2704 (XNZVC)"}},
+        {"the other stack pointer", 0x0004E2, 0x12345678, {"  other SP native 00100000 interp 00100010"}},
+        {"S", 0x0004EA, 0x12345678, {"  SR native 2700 interp 0700 (XNZVC)"}},
+        {"the interrupt mask", 0x0004F4, 0x12345678, {"  SR native 2700 interp 2000 (XNZVC)"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        verify_mismatches = 0;
+        d0 = c.d0;
+        const std::vector<std::string> out = verify_call(c.entry);
+        ASSERT_GE(out.size(), 1 + c.lines.size());
+        char header[80];
+        std::snprintf(header, sizeof header, "[verify] MISMATCH in block entered at $%06X (", c.entry);
+        EXPECT_EQ(out[0].rfind(header, 0), 0u) << out[0];
+        EXPECT_EQ(std::vector<std::string>(out.begin() + 1, out.begin() + 1 + c.lines.size()), c.lines);
+        for (size_t i = 1 + c.lines.size(); i < out.size(); i++)
+            EXPECT_EQ(out[i].substr(0, 6), "    00") << "only replayed PCs follow: " << out[i];
+        EXPECT_EQ(verify_mismatches, 1u);
+    }
 }
 
 TEST_F(Verify, LongRecordShowsSixtyFourRows) {

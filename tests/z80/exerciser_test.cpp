@@ -1,8 +1,8 @@
 // Runs the zexdoc and zexall instruction exercisers to the end on a minimal
 // CP/M host: the program loads at 0x0100, BDOS is a RET at 0x0005 whose
 // functions 2 (character in E) and 9 ('$'-terminated string at DE) the host
-// serves when PC gets there, and a jump to 0x0000 ends the run. Every group
-// must report OK.
+// serves when PC gets there, and a jump to 0x0000 ends the run. All 67
+// groups must run and report OK.
 
 #include "z80.h"
 
@@ -90,9 +90,9 @@ TEST_P(Exerciser, EveryGroupReportsOk)
     EXPECT_NE(result.output.find("Tests complete"), std::string::npos) << result.output;
     EXPECT_EQ(count(result.output, "ERROR"), 0u) << result.output;
     // Each group prints its name padded with dots, then "OK" or "ERROR".
-    size_t groups = count(result.output, "..  ");
-    EXPECT_GT(groups, 0u) << result.output;
-    EXPECT_EQ(count(result.output, "  OK"), groups) << result.output;
+    // Both programs run 67 groups; a cut-down build runs fewer and fails here.
+    EXPECT_EQ(count(result.output, "..  "), 67u) << result.output;
+    EXPECT_EQ(count(result.output, "  OK"), 67u) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Exerciser, ::testing::Values("zexdoc", "zexall"),

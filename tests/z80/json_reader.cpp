@@ -80,14 +80,14 @@ struct json_parser {
                 skip_space();
                 if (p >= end || *p != '"')
                     return fail("expected member name");
-                v.fields.emplace_back();
-                if (!string(v.fields.back().first))
+                v.items.emplace_back();
+                if (!string(v.items.back().name))
                     return false;
                 skip_space();
                 if (p >= end || *p != ':')
                     return fail("expected ':'");
                 p++;
-                if (!value(v.fields.back().second))
+                if (!value(v.items.back()))
                     return false;
                 skip_space();
                 if (p < end && *p == ',') {
@@ -156,9 +156,11 @@ struct json_parser {
 
 const json_value *json_value::get(const std::string &key) const
 {
-    for (const auto &f : fields)
-        if (f.first == key)
-            return &f.second;
+    if (kind != object_kind)
+        return nullptr;
+    for (const json_value &member : items)
+        if (member.name == key)
+            return &member;
     return nullptr;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 struct json_value {
@@ -11,8 +10,8 @@ struct json_value {
     kind_type kind = null_kind;
     double number = 0;
     std::string text;
-    std::vector<json_value> items;                          // array elements
-    std::vector<std::pair<std::string, json_value>> fields; // object members, in order
+    std::string name;              // member name, for the members of an object
+    std::vector<json_value> items; // array elements, or object members in order
 
     // The member named key, or null when this is no object or has no such member.
     const json_value *get(const std::string &key) const;

@@ -62,3 +62,33 @@ unseen_fields:
 odd_word:
         move.w  1(a1),d0
         jmp     (done).l
+
+        .org    0x4C0
+wrong_value:
+        move.w  d0,(a0)
+        jmp     (done).l
+
+byte_read:
+        move.w  (a1),d0
+        jmp     (done).l
+
+byte_write:
+        move.w  d0,(a0)
+        jmp     (done).l
+
+last_read:
+        move.w  (a1),d0
+        move.w  (a1),d1
+        jmp     (done).l
+
+user_sp:
+        move.l  a1,usp
+        jmp     (done).l
+
+user_mode:
+        andi.w  #0xDFFF,sr
+        jmp     (done).l
+
+mask_low:
+        andi.w  #0xF8FF,sr
+        jmp     (done).l
