@@ -101,9 +101,9 @@ typedef int16_t flags8 __attribute__((vector_size(16)));
 inline uint32_t lane_bits(flags8 a, flags8 b) {
     words8 m = ((words8)a & (words8){1, 2, 4, 8, 16, 32, 64, 128}) |
                ((words8)b & (words8){0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000});
-    m |= __builtin_shuffle(m, (words8){4, 5, 6, 7, 0, 1, 2, 3});
-    m |= __builtin_shuffle(m, (words8){2, 3, 0, 1, 6, 7, 4, 5});
-    m |= __builtin_shuffle(m, (words8){1, 0, 3, 2, 5, 4, 7, 6});
+    m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    m |= __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+    m |= __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
     return m[0];
 }
 
