@@ -150,19 +150,27 @@ bool follow_links(const char *path, std::string *target) {
 
 enum : int { not_regular = -2 };
 
-// Opens the list at target (creating it empty when missing) and takes an
-// exclusive lock on it for the whole read, merge and write. A run that held
-// the lock before may have renamed a new list into place, which leaves this
-// descriptor on the old file: then the lock is taken again on the new one.
-// Returns the descriptor with st filled, -1 with errno set, or not_regular
-// when target is something other than a regular file (nothing is opened
-// that could block or act as a device).
-int open_locked(const std::string &target, struct stat *st) {
+// Opens the list at target (creating it empty when missing, and then
+// setting *created) and takes an exclusive lock on it for the whole read,
+// merge and write. A run that held the lock before may have renamed a new
+// list into place, or removed the empty list it had created, which leaves
+// this descriptor on a file the path no longer names: then the lock is
+// taken again on what the path names now. Returns the descriptor with st
+// filled, -1 with errno set, or not_regular when target is something other
+// than a regular file (nothing is opened that could block or act as a
+// device).
+int open_locked(const std::string &target, struct stat *st, bool *created) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     for (;;) {
         struct stat before;
         if (stat(target.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return not_regular;
-        const int fd = open(target.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC,
-                            0666);
+        *created = false;
+        int fd = open(target.c_str(), flags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = open(target.c_str(), flags | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 && errno == EEXIST) continue;  // another run made it meanwhile
+            *created = fd >= 0;
+        }
         if (fd < 0) return -1;
         if (fstat(fd, st) != 0) {
             const int saved = errno;
@@ -279,7 +287,8 @@ int dump_misses(const char *path) {
     }
     std::string target;
     struct stat st;
-    const int fd = follow_links(path, &target) ? open_locked(target, &st) : -1;
+    bool created = false;
+    const int fd = follow_links(path, &target) ? open_locked(target, &st, &created) : -1;
     if (fd == not_regular) {
         std::fprintf(stderr, "warning: %s is not a regular file; the missed entry points are not written\n", path);
         return -1;
@@ -290,6 +299,9 @@ int dump_misses(const char *path) {
         return -1;
     }
     const long lines = merge_into(path, target, fd, st, room);
+    // A failed merge leaves no list where there was none; the lock is still
+    // held, so no other run has written to the empty file.
+    if (lines < 0 && created) unlink(target.c_str());
     close(fd);  // releases the lock, once the new list is in place
     if (lines < 0) return -1;
     std::fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", size_t(miss_count), path,

@@ -234,6 +234,28 @@ TEST_F(Report, FailedWriteKeepsTheOldList) {
     EXPECT_EQ(files_in_dir(), 1) << "no temporary file left";
 }
 
+// The lock needs a file to hold; a failed merge must not leave that empty
+// file behind where there was no list.
+TEST_F(Report, FailedWriteWithNoOldListLeavesNoList) {
+    const std::string path = dir + "/misses.txt";
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 20000; i++) many.push_back(0x010000 + 2 * i);
+    set_misses(many);
+    rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = 0;
+    const std::string err = dump(path, &result);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err.rfind("warning: ", 0), 0u) << err;
+    EXPECT_EQ(files_in_dir(), 0) << "neither a list nor a temporary file";
+}
+
 TEST_F(Report, UnreadableOldFileIsLeftAlone) {
     const std::string path = dir + "/misses.txt";
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);  // reading it fails
