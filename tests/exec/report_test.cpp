@@ -52,6 +52,23 @@ protected:
         *result = dump_misses(path.c_str());
         return testing::internal::GetCapturedStderr();
     }
+    // A merge of 20,000 new entries under a 4 KB file size limit, so the
+    // writes of the new list fail.
+    std::string dump_onto_a_full_disk(const std::string &path, int *result) {
+        std::vector<uint32_t> many;
+        for (uint32_t i = 0; i < 20000; i++) many.push_back(0x010000 + 2 * i);
+        set_misses(many);
+        rlimit old_limit;
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small = old_limit;
+        small.rlim_cur = 4096;
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::string err = dump(path, result);
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        return err;
+    }
     // A field of /proc/self/status in kB, or -1.
     static long long status_kb(const char *field) {
         FILE *status = std::fopen("/proc/self/status", "r");
@@ -213,20 +230,8 @@ TEST_F(Report, UnwritableFileWarnsOnce) {
 TEST_F(Report, FailedWriteKeepsTheOldList) {
     const std::string path = dir + "/misses.txt";
     spit(path, "000122\nC00400\n");
-    std::vector<uint32_t> many;
-    for (uint32_t i = 0; i < 20000; i++) many.push_back(0x010000 + 2 * i);
-    set_misses(many);
-    // The file size limit makes the writes of the new list fail.
-    rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int result = 0;
-    const std::string err = dump(path, &result);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    const std::string err = dump_onto_a_full_disk(path, &result);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err.rfind("warning: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -238,19 +243,8 @@ TEST_F(Report, FailedWriteKeepsTheOldList) {
 // file behind where there was no list.
 TEST_F(Report, FailedWriteWithNoOldListLeavesNoList) {
     const std::string path = dir + "/misses.txt";
-    std::vector<uint32_t> many;
-    for (uint32_t i = 0; i < 20000; i++) many.push_back(0x010000 + 2 * i);
-    set_misses(many);
-    rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int result = 0;
-    const std::string err = dump(path, &result);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    const std::string err = dump_onto_a_full_disk(path, &result);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err.rfind("warning: ", 0), 0u) << err;
     EXPECT_EQ(files_in_dir(), 0) << "neither a list nor a temporary file";
