@@ -2,18 +2,17 @@
 // instructions, missed entry points, native share, the interpreter profile
 // with CV_PROFILE), and the missed-entry-point file that the recompiler reads.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "exec/exec_internal.h"
 #include "kits/m68k/m68k.h"
+#include "outputs/outputs.h"
 
 int compare_u32(const void *a, const void *b) {
     const uint32_t x = *static_cast<const uint32_t *>(a);
@@ -121,33 +120,6 @@ int read_old_list(int fd, address_room &room) {
     return 0;
 }
 
-// Follows symbolic links from path to the file they lead to, which need not
-// exist yet: the list is replaced there, and the links stay. False with
-// errno set when a link cannot be read or the links go round.
-bool follow_links(const char *path, std::string *target) {
-    std::string at = path;
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat st;
-        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *target = at;
-            return true;
-        }
-        char link[4096];
-        const ssize_t n = readlink(at.c_str(), link, sizeof link);
-        if (n < 0) return false;
-        if (size_t(n) == sizeof link) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        std::string next(link, size_t(n));
-        const size_t slash = at.rfind('/');
-        if (!next.empty() && next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
-        at = next;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 enum : int { not_regular = -2 };
 
 // Opens the list at target (creating it empty when missing, and then
@@ -197,61 +169,28 @@ int open_locked(const std::string &target, struct stat *st, bool *created) {
     }
 }
 
-// Holds SIGINT and SIGTERM off while a temporary list exists, so a stop
-// signal (a second Ctrl-C ends the process at once) cannot leave it behind;
-// a signal that came meanwhile acts when the mask is restored.
-struct stop_signals_held {
-    sigset_t old;
-    stop_signals_held() {
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGINT);
-        sigaddset(&stop, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &stop, &old);
-    }
-    ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-};
-
 // Writes the sorted list to a new file beside target, with the given mode,
 // and renames it into place only once every write and the close have
 // succeeded, so a failure leaves the old list as it was. Returns the lines
 // written, or -1 with errno set.
 long write_list_beside(const std::string &target, mode_t mode, const address_room &room) {
-    stop_signals_held held;
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return -1;
-    FILE *out = fchmod(fd, mode & 07777) == 0 ? fdopen(fd, "w") : nullptr;
-    if (!out) {
-        const int saved = errno;
-        close(fd);
-        unlink(temp.c_str());
-        errno = saved;
-        return -1;
-    }
+    std::string text;
     long lines = 0;
-    bool ok = true;
-    for (size_t i = 0; i < room.count && ok; i++) {
+    char line[16];
+    for (size_t i = 0; i < room.count; i++) {
         if (i > 0 && room.values[i] == room.values[i - 1]) continue;
-        ok = std::fprintf(out, "%06X\n", room.values[i]) > 0;
+        text.append(line, size_t(std::snprintf(line, sizeof line, "%06X\n", room.values[i])));
         lines++;
     }
-    ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-    int saved = errno;
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
+    file_replacement out;
+    if (replacement_open(target, mode, &out) != 0) return -1;
+    if (write_all(out.fd, text.data(), text.size()) != text.size()) {
+        const int saved = errno;
+        replacement_abandon(&out);
         errno = saved;
         return -1;
     }
-    return lines;
+    return replacement_commit(&out, true) == 0 ? lines : -1;
 }
 
 // The merge under the lock; prints its warning and returns -1 on failure,

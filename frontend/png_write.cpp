@@ -2,14 +2,10 @@
 // deflate blocks, so no compression library is needed. The CRC-32 of the
 // chunks and the Adler-32 of the zlib stream are computed here.
 #include "frontend/frontend.h"
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "outputs/outputs.h"
 
 static uint32_t crc32_table[256];
 static bool crc32_table_ready;
@@ -37,7 +33,7 @@ static void put_be32(uint8_t *p, uint32_t v) {
 }
 
 // Writes one chunk: length, type, data, CRC over type and data.
-static bool write_chunk(FILE *f, const char *type, const uint8_t *data, size_t size) {
+static bool write_chunk(int fd, const char *type, const uint8_t *data, size_t size) {
     uint8_t head[8];
     put_be32(head, (uint32_t)size);
     std::memcpy(head + 4, type, 4);
@@ -45,9 +41,7 @@ static bool write_chunk(FILE *f, const char *type, const uint8_t *data, size_t s
     crc = crc32_update(crc, data, size);
     uint8_t tail[4];
     put_be32(tail, crc ^ 0xFFFFFFFFu);
-    if (std::fwrite(head, 1, 8, f) != 8) return false;
-    if (size && std::fwrite(data, 1, size, f) != size) return false;
-    return std::fwrite(tail, 1, 4, f) == 4;
+    return write_all(fd, head, 8) == 8 && write_all(fd, data, size) == size && write_all(fd, tail, 4) == 4;
 }
 
 // Builds the zlib stream of the raw image into out; returns its length.
@@ -83,43 +77,7 @@ static size_t build_zlib(const uint8_t *raw, size_t raw_size, uint8_t *out) {
     return o + 4;
 }
 
-// Follows symbolic links from path to the file they lead to, which need not
-// exist yet: the picture replaces that file and the links stay. False when
-// a link cannot be read or the links go round.
-static bool follow_links(const char *path, std::string *target) {
-    std::string at = path;
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat st;
-        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *target = at;
-            return true;
-        }
-        char link[4096];
-        const ssize_t n = readlink(at.c_str(), link, sizeof link);
-        if (n < 0 || (size_t)n == sizeof link) return false;
-        std::string next(link, (size_t)n);
-        const size_t slash = at.rfind('/');
-        if (!next.empty() && next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
-        at = next;
-    }
-    return false;
-}
-
-// Holds SIGINT and SIGTERM off while the temporary file exists, so that a
-// stop signal cannot leave it behind; one that came acts afterwards.
-struct stop_signals_held {
-    sigset_t old;
-    stop_signals_held() {
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGINT);
-        sigaddset(&stop, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &stop, &old);
-    }
-    ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-};
-
-static bool write_png(FILE *f, const uint32_t *pixels, int32_t width, int32_t height) {
+static bool write_png(int fd, const uint32_t *pixels, int32_t width, int32_t height) {
     const size_t stride = 3 * (size_t)width + 1;
     const size_t raw_size = stride * (size_t)height;
     const size_t blocks = (raw_size + 65534) / 65535;
@@ -136,7 +94,7 @@ static bool write_png(FILE *f, const uint32_t *pixels, int32_t width, int32_t he
     ihdr[10] = 0;  // deflate
     ihdr[11] = 0;  // adaptive filtering, filter 0 on every row
     ihdr[12] = 0;  // no interlace
-    ok = ok && std::fwrite(signature, 1, 8, f) == 8 && write_chunk(f, "IHDR", ihdr, 13);
+    ok = ok && write_all(fd, signature, 8) == 8 && write_chunk(fd, "IHDR", ihdr, 13);
 
     if (ok) {
         uint8_t *p = raw;
@@ -150,7 +108,7 @@ static bool write_png(FILE *f, const uint32_t *pixels, int32_t width, int32_t he
             }
         }
         size_t zlib_size = build_zlib(raw, raw_size, zlib);
-        ok = write_chunk(f, "IDAT", zlib, zlib_size) && write_chunk(f, "IEND", nullptr, 0);
+        ok = write_chunk(fd, "IDAT", zlib, zlib_size) && write_chunk(fd, "IEND", nullptr, 0);
     }
     std::free(raw);
     std::free(zlib);
@@ -159,37 +117,19 @@ static bool write_png(FILE *f, const uint32_t *pixels, int32_t width, int32_t he
 
 // The picture goes to a new file beside the one named and is renamed over
 // it only once completely written, so a failed write (a full disk) leaves
-// an older picture of that name intact. Only a regular file is replaced:
-// renaming over a device or a FIFO would put a plain file in its place.
+// an older picture of that name intact. Only a regular file is replaced.
 int png_write(const char *path, const uint32_t *pixels, int32_t width, int32_t height) {
     if (!crc32_table_ready) crc32_build();
     if (width <= 0 || height <= 0) return -1;
     std::string target;
-    if (!follow_links(path, &target)) return -1;
-    struct stat st;
     mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return -1;
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    stop_signals_held held;
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return -1;
-    FILE *f = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
+    file_replacement out;
+    if (!follow_links(path, &target) || replacement_mode(target, &mode) != 0 ||
+        replacement_open(target, mode, &out) != 0)
+        return -1;
+    if (!write_png(out.fd, pixels, width, height)) {
+        replacement_abandon(&out);
         return -1;
     }
-    bool ok = write_png(f, pixels, width, height);
-    if (std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) unlink(temp.c_str());
-    return ok ? 0 : -1;
+    return replacement_commit(&out, false);
 }

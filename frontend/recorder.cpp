@@ -3,6 +3,7 @@
 // reaches only tavrinox, which ends the run at a frame boundary and closes
 // the pipe; ffmpeg then finishes a playable file.
 #include "frontend/frontend_internal.h"
+#include "outputs/outputs.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -67,21 +68,11 @@ int recorder_start(const char *path) {
 // with EPIPE instead of ending the process.
 void recorder_write(const uint32_t *pixels) {
     if (record_pipe < 0) return;
-    const char *bytes = (const char *)pixels;
-    size_t done = 0;
-    while (done < RECORD_FRAME_BYTES) {
-        ssize_t n = write(record_pipe, bytes + done, RECORD_FRAME_BYTES - done);
-        if (n > 0) {
-            done += (size_t)n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            std::fprintf(stderr, "warning: recording stopped: %s\n", n < 0 ? std::strerror(errno) : "ffmpeg took no data");
-            close(record_pipe);
-            record_pipe = -1;
-            return;
-        }
-    }
+    // A stop request ends a write that a stalled ffmpeg does not take.
+    if (write_all(record_pipe, pixels, RECORD_FRAME_BYTES, &stop_requested) == RECORD_FRAME_BYTES) return;
+    std::fprintf(stderr, "warning: recording stopped: %s\n", std::strerror(errno));
+    close(record_pipe);
+    record_pipe = -1;
 }
 
 void recorder_stop() {

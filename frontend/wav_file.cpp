@@ -5,6 +5,7 @@
 // output (a pipe) keeps the header it was opened with.
 #include "frontend/wav_file.h"
 #include "frontend/frontend.h"
+#include "outputs/outputs.h"
 #include "sound/sound.h"
 #include <bit>
 #include <cerrno>
@@ -41,24 +42,6 @@ static void build_header(uint8_t *h, uint32_t data_bytes) {
     put_le16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     put_le32(h + 40, data_bytes);
-}
-
-// Writes all of data unless the file refuses; returns the bytes that
-// reached it and leaves errno set when that is fewer than size.
-static size_t write_all(int fd, const uint8_t *data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n > 0) {
-            done += (size_t)n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (n == 0) errno = EIO;
-            break;
-        }
-    }
-    return done;
 }
 
 static void wav_warn_failed(int error) {

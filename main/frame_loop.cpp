@@ -5,18 +5,16 @@
 #include "frontend/frontend.h"
 #include "main/main_internal.h"
 #include "memory/memory.h"
+#include "outputs/outputs.h"
 #include "sound/sound.h"
 #include "video/video.h"
 
 int64_t frame_start_clock;
 uint32_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
-volatile std::sig_atomic_t stop_requested;
 
 namespace {
 
 stereo_frame audio_buffer[AUDIO_FRAMES];
-
-void request_stop(int) { stop_requested = 1; }
 
 // The 264 line steps of one frame; they end early when the watchdog resets
 // the machine. The rows are drawn only when draw is set.
@@ -115,14 +113,4 @@ void run_frames(const run_options *options) {
         if (frame + 1 == options->frames) break;
         input = input_state{};
     }
-}
-
-void install_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = request_stop;
-    sigemptyset(&action.sa_mask);
-    // A second signal ends the process at once if a frame never finishes.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }

@@ -1,7 +1,6 @@
 // Start-up and frame loop, private to main/ and its tests: the run options,
 // the ROM set loader, the scripted input and the frame loop's steps.
 #pragma once
-#include <csignal>
 #include <cstdint>
 #include "main/input_script.h"
 #include "main/main.h"
@@ -108,10 +107,7 @@ enum { SCREEN_WIDTH = 320, SCREEN_HEIGHT = 224, AUDIO_FRAMES = 4096 };
 void machine_reset();
 void run_to_clock(int64_t target);
 // Runs frames until the front end quits, the limit is reached or a stop was
-// requested by a signal.
+// requested by a signal (stop_requested).
 void run_frames(const run_options *options);
-// Runs end at the next frame boundary on SIGINT or SIGTERM.
-void install_stop_signals();
-extern volatile std::sig_atomic_t stop_requested;
 
 extern uint32_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];

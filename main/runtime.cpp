@@ -7,6 +7,7 @@
 #include "frontend/frontend.h"
 #include "main/main_internal.h"
 #include "memory/memory.h"
+#include "outputs/outputs.h"
 #include "sound/sound.h"
 #include "video/video.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "main/main_internal.h"
+#include "outputs/outputs.h"
 
 struct loop_event {
     std::string what;
