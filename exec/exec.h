@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// --- The 68000 state block and status register (cpu_state.cpp) ---
+
 // The one 68000 register block. Generated routines address these fields by
 // name and rely on their order and packing.
 struct cpu_state_block {
@@ -31,6 +33,12 @@ struct cpu_state_block {
 
 extern cpu_state_block cpu_state;
 
+void cpu_reset();
+void cpu_set_sr(uint16_t sr);
+void cpu_exception(int32_t vector, uint32_t stacked_pc);
+
+// --- Dispatch tables and the executive loop (dispatch.cpp) ---
+
 using recompiled_routine = void (*)();
 
 struct routine_entry {
@@ -44,12 +52,15 @@ extern uint8_t irq_pending;
 
 void init_dispatch(const routine_entry *rows, uint64_t count, int32_t interpreter_only);
 void set_verify_mode(int32_t on);
-void cpu_reset();
 void cpu_run_until(int64_t target);
 void cpu_stop_by(int64_t clock);
-void cpu_set_sr(uint16_t sr);
-void cpu_exception(int32_t vector, uint32_t stacked_pc);
 [[noreturn]] void fatal_bad_entry(uint32_t pc);
+
+// --- Interpreter bridge (interp_bridge.cpp) ---
+
 void sync_interpreter_irq();
+
+// --- Exit reports and the missed-entry list (exec_report.cpp) ---
+
 void print_exec_report();
 int dump_misses(const char *path);

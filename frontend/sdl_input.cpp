@@ -1,6 +1,6 @@
 // Events, the keyboard table and the two gamepad slots.
 #include "frontend/frontend_internal.h"
-#include "main/main.h"
+#include "main/input_state.h"
 #include <cstdio>
 
 namespace {
@@ -11,8 +11,9 @@ struct key_bit {
 };
 // Player 1's directions and buttons.
 const key_bit player_keys[] = {
-    {SDL_SCANCODE_UP, 0x01}, {SDL_SCANCODE_DOWN, 0x02}, {SDL_SCANCODE_LEFT, 0x04}, {SDL_SCANCODE_RIGHT, 0x08},
-    {SDL_SCANCODE_Z, 0x10},  {SDL_SCANCODE_X, 0x20},    {SDL_SCANCODE_C, 0x40},    {SDL_SCANCODE_V, 0x80},
+    {SDL_SCANCODE_UP, PLAYER_UP}, {SDL_SCANCODE_DOWN, PLAYER_DOWN}, {SDL_SCANCODE_LEFT, PLAYER_LEFT},
+    {SDL_SCANCODE_RIGHT, PLAYER_RIGHT}, {SDL_SCANCODE_Z, PLAYER_A}, {SDL_SCANCODE_X, PLAYER_B},
+    {SDL_SCANCODE_C, PLAYER_C}, {SDL_SCANCODE_V, PLAYER_D},
 };
 
 struct key_byte {
@@ -80,10 +81,10 @@ void read_keyboard(const uint8_t *keys, input_state *input) {
 uint8_t stick_bits(int16_t x, int16_t y) {
     const int dead_zone = 12000;
     uint8_t bits = 0;
-    if (y < -dead_zone) bits |= 0x01;
-    if (y > dead_zone) bits |= 0x02;
-    if (x < -dead_zone) bits |= 0x04;
-    if (x > dead_zone) bits |= 0x08;
+    if (y < -dead_zone) bits |= PLAYER_UP;
+    if (y > dead_zone) bits |= PLAYER_DOWN;
+    if (x < -dead_zone) bits |= PLAYER_LEFT;
+    if (x > dead_zone) bits |= PLAYER_RIGHT;
     return bits;
 }
 
@@ -92,10 +93,10 @@ void pad_read(SDL_GameController *pad, uint8_t *player, uint8_t *start, uint8_t 
         SDL_GameControllerButton button;
         uint8_t bit;
     } buttons[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x01}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x02},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x04}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x08},
-        {SDL_CONTROLLER_BUTTON_A, 0x10}, {SDL_CONTROLLER_BUTTON_B, 0x20},
-        {SDL_CONTROLLER_BUTTON_X, 0x40}, {SDL_CONTROLLER_BUTTON_Y, 0x80},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PLAYER_UP}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PLAYER_DOWN},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PLAYER_LEFT}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PLAYER_RIGHT},
+        {SDL_CONTROLLER_BUTTON_A, PLAYER_A}, {SDL_CONTROLLER_BUTTON_B, PLAYER_B},
+        {SDL_CONTROLLER_BUTTON_X, PLAYER_C}, {SDL_CONTROLLER_BUTTON_Y, PLAYER_D},
     };
     uint8_t bits = stick_bits(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX),
                               SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));

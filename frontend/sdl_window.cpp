@@ -1,7 +1,7 @@
 // The SDL window: opening video, sound and gamepad support, the per-frame
 // pump, letterboxed presentation and closing.
 #include "frontend/frontend_internal.h"
-#include "main/main.h"
+#include "main/input_state.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

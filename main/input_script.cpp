@@ -10,10 +10,10 @@
 #include <cstring>
 
 const button_def button_table[23] = {
-    {"up", 1, 0x01},    {"down", 1, 0x02},    {"left", 1, 0x04},    {"right", 1, 0x08},
-    {"a", 1, 0x10},     {"b", 1, 0x20},       {"c", 1, 0x40},       {"d", 1, 0x80},
-    {"p2up", 2, 0x01},  {"p2down", 2, 0x02},  {"p2left", 2, 0x04},  {"p2right", 2, 0x08},
-    {"p2a", 2, 0x10},   {"p2b", 2, 0x20},     {"p2c", 2, 0x40},     {"p2d", 2, 0x80},
+    {"up", 1, PLAYER_UP},   {"down", 1, PLAYER_DOWN},   {"left", 1, PLAYER_LEFT},   {"right", 1, PLAYER_RIGHT},
+    {"a", 1, PLAYER_A},     {"b", 1, PLAYER_B},         {"c", 1, PLAYER_C},         {"d", 1, PLAYER_D},
+    {"p2up", 2, PLAYER_UP}, {"p2down", 2, PLAYER_DOWN}, {"p2left", 2, PLAYER_LEFT}, {"p2right", 2, PLAYER_RIGHT},
+    {"p2a", 2, PLAYER_A},   {"p2b", 2, PLAYER_B},       {"p2c", 2, PLAYER_C},       {"p2d", 2, PLAYER_D},
     {"start", 3, 0},    {"start2", 4, 0},     {"select", 5, 0},     {"coin", 6, 0},
     {"coin2", 7, 0},    {"service", 8, 0},    {"test", 9, 0},
 };

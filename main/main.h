@@ -2,6 +2,7 @@
 // and the program entry.
 #pragma once
 #include <cstdint>
+#include "main/input_state.h"  // input_state, input_index (input_state.h)
 
 struct routine_entry;
 
@@ -28,24 +29,6 @@ struct game_descriptor {
     const char *fix_rom;
     const char *sound_rom;
     const char *sample_roms[8];
-};
-
-// One frame's input; a set bit or nonzero byte means pressed.
-enum input_index {
-    INPUT_P1 = 0,  // up 0x01 down 0x02 left 0x04 right 0x08 A 0x10 B 0x20 C 0x40 D 0x80
-    INPUT_P2,
-    INPUT_START,
-    INPUT_START2,
-    INPUT_SELECT,
-    INPUT_SELECT2,
-    INPUT_COIN,
-    INPUT_COIN2,
-    INPUT_SERVICE,
-    INPUT_TEST,
-    INPUT_BYTES
-};
-struct input_state {
-    uint8_t bytes[INPUT_BYTES];
 };
 
 // The game this build runs.

@@ -3,14 +3,14 @@
 // latches and the watchdog. Every 128 KB block is mirrored throughout, and
 // within a block only bit 0 of the address (even or odd) matters, except
 // where noted. All inputs are active-low: a pressed button reads 0.
-#include "main/main.h"
+#include "main/input_state.h"
 #include "memory/io_internal.h"
 #include "memory/memory.h"
 #include "sound/sound.h"
 #include "video/video.h"
 #include <cstring>
 
-uint8_t io_input_state[10];
+uint8_t io_input_state[INPUT_BYTES];
 int32_t system_type_bit;
 
 namespace {

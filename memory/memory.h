@@ -5,6 +5,8 @@
 
 struct input_state;
 
+// --- Page tables and the address map (memory_map.cpp) ---
+
 // Each entry points at a 64 KB page of 68000 memory (big-endian), or is null
 // to send the access to a bus slow path.
 extern uint8_t *page_read[256];
@@ -23,6 +25,12 @@ uint32_t current_bank();
 uint16_t peek16(uint32_t address);
 uint8_t *work_ram_ptr();
 uint8_t *backup_ram_ptr();
+
+// Map switches thrown by the system latches.
+void select_vector_page(int system);
+void set_backup_ram_lock(int locked);
+
+// --- Bus slow paths and the verify diversion (bus.cpp) ---
 
 uint8_t bus_read8(uint32_t address);
 uint16_t bus_read16(uint32_t address);
@@ -49,11 +57,14 @@ extern access_log native_access_log;
 void divert_pages();
 uint64_t restore_pages(const access_record **log);
 
-// I/O ports, system latches, watchdog and calendar clock
+// --- I/O ports and system latches (io_ports.cpp) ---
+
 uint8_t port_read8(uint32_t address);
 void port_write8(uint32_t address, uint8_t value);
 void io_reset(int system_type);
 void set_input_state(const input_state *state);
+
+// --- Watchdog (watchdog.cpp) ---
 
 // Clock at which the watchdog resets the machine; INT64_MAX while disarmed.
 // The map's init and reset disarm it by storing INT64_MAX.
@@ -62,8 +73,6 @@ void watchdog_kick();
 void watchdog_disarm();
 int watchdog_expired();
 
-void rtc_set_fixed(int year, int month, int day, int hour, int minute, int second);
+// --- Calendar clock (rtc.cpp) ---
 
-// Map switches thrown by the system latches.
-void select_vector_page(int system);
-void set_backup_ram_lock(int locked);
+void rtc_set_fixed(int year, int month, int day, int hour, int minute, int second);
