@@ -68,9 +68,11 @@ int recorder_start(const char *path) {
 // with EPIPE instead of ending the process.
 void recorder_write(const uint32_t *pixels) {
     if (record_pipe < 0) return;
-    // A stop request ends a write that a stalled ffmpeg does not take.
+    // After a stop request a stalled ffmpeg no longer holds the run: the
+    // write gives up once ffmpeg has taken nothing for a second.
     if (write_all(record_pipe, pixels, RECORD_FRAME_BYTES, &stop_requested) == RECORD_FRAME_BYTES) return;
-    std::fprintf(stderr, "warning: recording stopped: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "warning: recording stopped: %s\n",
+                 errno == ETIMEDOUT || errno == EIO ? "ffmpeg took no data" : std::strerror(errno));
     close(record_pipe);
     record_pipe = -1;
 }

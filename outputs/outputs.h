@@ -11,9 +11,10 @@
 // ---- Writing (write_all.cpp) ---------------------------------------------
 
 // Writes all of data through partial writes and EINTR unless the file
-// refuses, or a signal interrupts it while *give_up is set. Returns the
-// bytes that reached the file and leaves errno set when that is fewer than
-// size (EIO for a write that took nothing, EINTR when it gave up).
+// refuses. Once *give_up is set (before or during the write), a reader that
+// takes nothing for a second is given up on. Returns the bytes that reached
+// the file and leaves errno set when that is fewer than size (EIO for a
+// write that took nothing, ETIMEDOUT when it gave up).
 size_t write_all(int fd, const void *data, size_t size, const volatile std::sig_atomic_t *give_up = nullptr);
 
 // ---- Replacing a file (replace_file.cpp) -----------------------------------
