@@ -5,6 +5,7 @@
 struct input_state;
 struct stereo_frame;
 
+// Empty: nothing is needed before the command line; SDL starts with a window.
 void frontend_preinit();
 int frontend_open(const char *title, int32_t scale, int32_t headless, const char *record_path,
                   int32_t fullscreen);

@@ -44,7 +44,7 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen) {
     const char *driver = SDL_GetCurrentVideoDriver();
     if (!std::getenv("SDL_VIDEODRIVER") && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
         std::fprintf(stderr, "error: SDL_Init: no display (run with --headless to play without a window)\n");
-        SDL_Quit();
+        sdl_close();
         return -1;
     }
     fullscreen_state = fullscreen;
@@ -53,7 +53,7 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen) {
                                   SOURCE_HEIGHT * scale, flags);
     if (!sdl_window) {
         std::fprintf(stderr, "error: SDL_CreateWindow: %s\n", SDL_GetError());
-        SDL_Quit();
+        sdl_close();
         return -1;
     }
     sdl_renderer = SDL_CreateRenderer(sdl_window, -1, SDL_RENDERER_ACCELERATED);
@@ -63,20 +63,14 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen) {
     }
     if (!sdl_renderer) {
         std::fprintf(stderr, "error: SDL_CreateRenderer: %s\n", SDL_GetError());
-        SDL_DestroyWindow(sdl_window);
-        sdl_window = nullptr;
-        SDL_Quit();
+        sdl_close();
         return -1;
     }
     sdl_texture = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     SOURCE_WIDTH, SOURCE_HEIGHT);
     if (!sdl_texture) {
         std::fprintf(stderr, "error: SDL_CreateTexture: %s\n", SDL_GetError());
-        SDL_DestroyRenderer(sdl_renderer);
-        SDL_DestroyWindow(sdl_window);
-        sdl_renderer = nullptr;
-        sdl_window = nullptr;
-        SDL_Quit();
+        sdl_close();
         return -1;
     }
     SDL_SetTextureScaleMode(sdl_texture, SDL_ScaleModeNearest);
@@ -128,6 +122,8 @@ void toggle_fullscreen() {
         fullscreen_state = !fullscreen_state;
 }
 
+// Undoes what is made, in the reverse order of sdl_open; it also ends an
+// sdl_open that failed partway, where the rest is still null or 0.
 void sdl_close() {
     for (SDL_GameController *&pad : pad_slots) {
         if (pad) SDL_GameControllerClose(pad);

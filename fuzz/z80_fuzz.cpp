@@ -13,7 +13,7 @@ fuzz_data *ports;
 uint8_t read(void *, uint16_t a) { return memory[a]; }
 void write(void *, uint16_t a, uint8_t v) { memory[a] = v; }
 uint8_t port_in(z80_state *, uint8_t) { return ports->u8(); }
-void port_out(z80_state *, uint8_t, uint8_t) {}
+void port_out(z80_state *, uint8_t, uint8_t) {}  // outputs reach no device here
 
 }  // namespace
 

@@ -172,6 +172,10 @@ int input_script_load(const char *path) {
     return result;
 }
 
+void input_script_reset() {
+    span_count = 0;
+}
+
 void input_script_merge(int64_t frame, input_state *state) {
     for (int32_t i = 0; i < span_count; i++) {
         const input_span &s = spans[i];

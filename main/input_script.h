@@ -26,3 +26,6 @@ struct input_span {
 int input_script_load(const char *path);
 // ORs every span that covers the frame into state (select2 excepted).
 void input_script_merge(int64_t frame, input_state *state);
+// Empties the span list, keeping its storage, so that a process can read one
+// script after another, each on its own.
+void input_script_reset();

@@ -163,4 +163,5 @@ uint64_t sound_pull(stereo_frame *frames, uint64_t max_frames) {
     return n;
 }
 
+// Empty: the sound state is global and the chip adapter is kept until exit.
 void sound_shutdown() {}

@@ -11,9 +11,9 @@ const uint8_t *game_sound_rom;
 uint64_t game_sound_size;
 uint8_t sound_command;
 uint8_t sound_reply;
-int32_t nmi_enabled;
-int32_t command_pending;
-int32_t nmi_delivered;
+int32_t nmi_enabled;      // the Z80 wants an NMI for each new command (port 0x08 out)
+int32_t command_pending;  // a command was written and the Z80 has not read port 0 since
+int32_t nmi_delivered;    // the pending command has had its NMI already
 
 namespace {
 
@@ -47,19 +47,21 @@ void chip_write(uint8_t port, uint8_t value) {
     ym_write(q, value);
 }
 
-void nmi_enable_write(uint8_t port) {
-    if (port & 0x10) {
-        nmi_enabled = 0;
-        nmi_delivered = 0;
-        return;
-    }
-    nmi_enabled = 1;
-    if (command_pending) {
+// A pending command is announced by one NMI while NMIs stay enabled; with
+// NMIs off or nothing pending the next enable or command may announce again.
+void announce_command() {
+    if (nmi_enabled && command_pending) {
         if (!nmi_delivered) z80_pulse_nmi(&z80);
         nmi_delivered = 1;
     } else {
         nmi_delivered = 0;
     }
+}
+
+// Bit 4 of the port tells the disable (0x18) from the enable (0x08, 0x28).
+void nmi_enable_write(uint8_t port) {
+    nmi_enabled = (port & 0x10) ? 0 : 1;
+    announce_command();
 }
 
 }  // namespace
@@ -77,6 +79,17 @@ void z80_write(void *, uint16_t address, uint8_t value) {
     if (address >= 0xF800) z80_ram[address & 0x7FF] = value;
 }
 
+// Port map: only the low four bits select the function, bit 4 only for out 8.
+//   port & 0x0F   in                               out
+//   0             command latch (ends pending)     clear command latch
+//   1-3           0                                -
+//   4             chip timer flags                 chip address, bank 0
+//   5             last data written, bank 0        chip data, bank 0
+//   6             chip ADPCM end status            chip address, bank 1
+//   7             0                                chip data, bank 1
+//   8-11          bank select for windows 0-3      8: NMI enable (bit 4: disable)
+//   12            0                                reply latch
+//   13-15         0                                -
 uint8_t z80_port_in(z80_state *state, uint8_t port) {
     switch (port & 0x0F) {
     case 0:
@@ -133,12 +146,7 @@ void sound_command_write(uint8_t value) {
     z80_catch_up();
     sound_command = value;
     command_pending = 1;
-    if (nmi_enabled) {
-        if (!nmi_delivered) z80_pulse_nmi(&z80);
-        nmi_delivered = 1;
-    } else {
-        nmi_delivered = 0;
-    }
+    announce_command();
 }
 
 uint8_t sound_reply_read() {

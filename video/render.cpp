@@ -111,7 +111,7 @@ inline uint32_t lane_bits(flags8 a, flags8 b) {
 // (the 97th ends the walk); their count. A chained sprite keeps its head's
 // height and position, so it is on the line exactly when its head is.
 __attribute__((noinline)) int find_line_sprites(int line, uint16_t *found) {
-    const uint16_t *height_words = vram + 0x8200;
+    const uint16_t *height_words = vram + VRAM_SPRITE_HEIGHT;
     int count = 0;
     uint64_t carry = 0;  // whether the run at the end of the previous 64 is on
     for (int first = 0; first < SPRITES; first += 64) {
@@ -169,9 +169,9 @@ struct sprite_row {
 // The tile rows are fetched ahead of the drawing, since they lie anywhere in
 // the store.
 __attribute__((noinline)) int place_sprites(int line, const uint16_t *found, int count, sprite_row *rows) {
-    const uint16_t *shrink_words = vram + 0x8000;
-    const uint16_t *height_words = vram + 0x8200;
-    const uint16_t *x_words = vram + 0x8400;
+    const uint16_t *shrink_words = vram + VRAM_SPRITE_SHRINK;
+    const uint16_t *height_words = vram + VRAM_SPRITE_HEIGHT;
+    const uint16_t *x_words = vram + VRAM_SPRITE_X;
     const uint32_t anim8 = anim_counter & 7, anim4 = anim_counter & 3;
     const uint32_t tile_mask = sprite_tile_mask, tile_count = sprite_tile_count;
     int placed = 0;
@@ -277,7 +277,7 @@ __attribute__((noinline)) void draw_fix(int line, line_buffer &buf) {
         count = fix_game_tile_count;
     }
     if (!set) return;  // before conversion or after the stores are freed
-    const uint16_t *map = vram + 0x7000 + (line >> 3);
+    const uint16_t *map = vram + VRAM_FIX_MAP + (line >> 3);
     const int tile_row = line & 7;
     for (int c = 0; c < 40; c++) {
         const uint16_t e = map[32 * c];

@@ -3,6 +3,14 @@
 #pragma once
 #include <cstdint>
 
+// Video RAM word indexes of the areas the line renderer reads. Sprite j's
+// tile map is the 64 words from 64 x j; its attribute words are one per
+// sprite in each table; the fix map is 40 columns of 32 rows, column-major.
+inline constexpr uint32_t VRAM_SPRITE_SHRINK = 0x8000;  // horizontal and vertical shrink
+inline constexpr uint32_t VRAM_SPRITE_HEIGHT = 0x8200;  // Y code, chain bit and size
+inline constexpr uint32_t VRAM_SPRITE_X = 0x8400;       // x in bits 15-7
+inline constexpr uint32_t VRAM_FIX_MAP = 0x7000;        // column c, row r at 32c + r
+
 uint16_t video_reg_read(uint32_t address);
 void video_reg_write(uint32_t address, uint16_t value);
 void video_reset();

@@ -2,29 +2,9 @@
 // line buffer of colour numbers: the benchmark's baseline, run side by side
 // with render_line on the same scene. Not part of the program.
 #include "bench/video/render_baseline.h"
+#include "video/video.h"
 #include "video/video_internal.h"
 #include <cstddef>
-
-// Row h keeps the first h + 1 positions of 8, 4, 12, 2, 14, 6, 10, 0, 9, 3,
-// 15, 7, 13, 1, 11, 5, so that a shrunk tile drops pixels evenly.
-static constexpr uint8_t baseline_mask[16][16] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
-    {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
-    {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0},
-    {0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0},
-    {0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
-    {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
-    {1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0},
-    {1, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0},
-    {1, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 1},
-    {1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1},
-    {1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1},
-    {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1},
-    {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-};
 
 // For each flip and shrink, the source pixel of the i-th kept position, so
 // drawing walks h + 1 output pixels with no mask test.
@@ -32,12 +12,12 @@ struct shrink_sources {
     uint8_t pixel[2][16][16];
 };
 
-static constexpr shrink_sources build_shrink_sources() {
+static shrink_sources build_shrink_sources() {
     shrink_sources s{};
     for (int h = 0; h < 16; h++) {
         int n = 0;
         for (int k = 0; k < 16; k++)
-            if (baseline_mask[h][k]) {
+            if (hshrink_mask[h][k]) {
                 s.pixel[0][h][n] = (uint8_t)k;
                 s.pixel[1][h][n] = (uint8_t)(15 - k);
                 n++;
@@ -46,7 +26,8 @@ static constexpr shrink_sources build_shrink_sources() {
     return s;
 }
 
-static constexpr shrink_sources shrink_source = build_shrink_sources();
+// Built at start-up: the mask table is defined with the renderer.
+static const shrink_sources shrink_source = build_shrink_sources();
 
 static constexpr int SPRITES = 381;
 static constexpr int SPRITES_PER_LINE = 96;
@@ -81,9 +62,9 @@ static inline void draw_full(uint32_t *__restrict out, const uint8_t *__restrict
 static void baseline_draw_sprites(int line, const uint32_t *pal, uint32_t *row) {
     // The counts outlive the stores at shutdown; no store, nothing to draw.
     if (!sprite_tiles) return;
-    const uint16_t *shrink_words = vram + 0x8000;
-    const uint16_t *height_words = vram + 0x8200;
-    const uint16_t *x_words = vram + 0x8400;
+    const uint16_t *shrink_words = vram + VRAM_SPRITE_SHRINK;
+    const uint16_t *height_words = vram + VRAM_SPRITE_HEIGHT;
+    const uint16_t *x_words = vram + VRAM_SPRITE_X;
     int x = 0, size = 0, top = 0, v = 0, h = 0, on_line = 0;
 
     for (int j = 0; j < SPRITES; j++) {
@@ -172,7 +153,7 @@ static void baseline_draw_fix(int line, const uint32_t *pal, uint32_t *row) {
         count = fix_game_tile_count;
     }
     if (!set) return;  // before conversion or after the stores are freed
-    const uint16_t *map = vram + 0x7000 + (line >> 3);
+    const uint16_t *map = vram + VRAM_FIX_MAP + (line >> 3);
     int tile_row = line & 7;
     for (int c = 0; c < 40; c++) {
         uint16_t e = map[32 * c];

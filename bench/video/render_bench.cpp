@@ -90,22 +90,22 @@ int main(int argc, char **argv) {
         int v = j % 5 == 0 ? 0x80 + (int)(rng() % 128) : 0xFF;
         int size = 4 + (int)(rng() % 5);  // 64-128 lines tall
         int top = 16 + (int)(rng() % 224);
-        vram[0x8000 + j] = (uint16_t)(h << 8 | v);
-        vram[0x8200 + j] = (uint16_t)((chain ? 0x40 : 0) | ((512 - top) & 0x1FF) << 7 | size);
-        vram[0x8400 + j] = (uint16_t)((rng() % 512) << 7);
+        vram[VRAM_SPRITE_SHRINK + j] = (uint16_t)(h << 8 | v);
+        vram[VRAM_SPRITE_HEIGHT + j] = (uint16_t)((chain ? 0x40 : 0) | ((512 - top) & 0x1FF) << 7 | size);
+        vram[VRAM_SPRITE_X + j] = (uint16_t)((rng() % 512) << 7);
         for (int n = 0; n < 32; n++) {
             vram[64 * j + 2 * n] = (uint16_t)(rng() % tile_count);
             vram[64 * j + 2 * n + 1] = (uint16_t)((rng() % 256) << 8 | (rng() % 16 == 0 ? 8 : 0) | (rng() & 3));
         }
     }
-    for (int i = 0; i < 40 * 32; i++) vram[0x7000 + i] = (uint16_t)rng();
+    for (int i = 0; i < 40 * 32; i++) vram[VRAM_FIX_MAP + i] = (uint16_t)rng();
 
     // How busy the scene is: sprites on each line, before the limit.
     long on_lines = 0, limited = 0;
     for (int y = 0; y < 224; y++) {
         int line = y + 16, count = 0, size = 0, top = 0;
         for (int j = 0; j < 381; j++) {
-            uint16_t hw = vram[0x8200 + j];
+            uint16_t hw = vram[VRAM_SPRITE_HEIGHT + j];
             if (!(hw & 0x40)) {
                 size = hw & 0x3F;
                 top = 512 - (hw >> 7);
@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
     measure("heavy scene", frames, rounds);
     // The game's fix set has 1,024 tiles: tile 4,095 draws nothing.
     fix_select(0);
-    for (int i = 0; i < 40 * 32; i++) vram[0x7000 + i] = 0x0FFF;
+    for (int i = 0; i < 40 * 32; i++) vram[VRAM_FIX_MAP + i] = 0x0FFF;
     measure("heavy scene, no fix layer", frames, rounds);
     gfx_free();
     return 0;

@@ -17,7 +17,7 @@ unsigned long printed;
 uint8_t bench_read(void *, uint16_t a) { return mem[a]; }
 void bench_write(void *, uint16_t a, uint8_t v) { mem[a] = v; }
 uint8_t bench_in(z80_state *, uint8_t) { return 0xFF; }
-void bench_out(z80_state *, uint8_t, uint8_t) {}
+void bench_out(z80_state *, uint8_t, uint8_t) {}  // the host has no output ports
 
 } // namespace
 

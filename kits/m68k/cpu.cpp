@@ -115,6 +115,7 @@ void m68k_init(void) {
     m68k_stop_word = 0;
 }
 
+// Empty: the kit is a 68000 only, so there is nothing to switch.
 void m68k_set_cpu_type(unsigned int) {}
 
 void m68k_set_reg(int id, unsigned int value) {

@@ -221,6 +221,7 @@ void op_reset(uint32_t op) {
     if (!cpu.s) return privilege_violation(op);
 }
 
+// Empty: NOP only takes its 4 clocks, which the decode table charges.
 void op_nop(uint32_t) {}
 
 void op_stop(uint32_t op) {

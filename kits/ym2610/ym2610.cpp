@@ -81,6 +81,20 @@ void ym2610::write(uint32_t offset, uint8_t data) {
     }
 }
 
+// Register map, by bank (the address port written at offset 0 or 2):
+//   bank 0  0x00-0x0F  SSG: tone periods, noise, mixer, levels, envelope
+//           0x10-0x1B  ADPCM-B: 0x10 control, 0x11 pan, 0x12-0x15 start and
+//                      end, 0x19-0x1A delta-N (rate), 0x1B level
+//           0x1C       ADPCM end-flag control
+//           0x20-0x2F  FM common: 0x22 LFO, 0x24-0x25 timer A, 0x26 timer B,
+//                      0x27 timer control and slot 2's mode, 0x28 key on/off
+//           0x30-0xB6  FM channel slots 0-2 by the low two bits (3 is none;
+//                      0xA8-0xAE: slot 2's special-mode frequencies)
+//   bank 1  0x00-0x2D  ADPCM-A: 0x00 key on or dump, 0x01 total level,
+//                      0x08-0x0D channel level and pan, 0x10-0x2D start and
+//                      end addresses of the six channels
+//           0x30-0xB6  FM channel slots 3-5, laid out as in bank 0
+// Slots 0 and 3 do not exist on this chip (the channel mask).
 void ym2610::write_register(uint32_t bank, uint8_t address, uint8_t data) {
     m_intf.ymfm_set_busy_end(k_busy_clocks);
     if (bank == 1) {

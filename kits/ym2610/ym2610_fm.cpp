@@ -242,6 +242,12 @@ void fm_write_key(fm_engine &fm, uint8_t data) {
     ch.resting = at_rest(ch.op[0]) && at_rest(ch.op[1]) && at_rest(ch.op[2]) && at_rest(ch.op[3]);
 }
 
+// Per operator (slot in bits 2-3): 0x30 detune and multiple, 0x40 total
+// level, 0x50 key scale and attack, 0x60 AM enable and decay, 0x70 sustain
+// rate, 0x80 sustain level and release, 0x90 SSG envelope. Per channel:
+// 0xA0 frequency low, 0xA4 block and frequency high (latched until 0xA0),
+// 0xA8-0xAE slot 2's special-mode frequencies, 0xB0 feedback and algorithm,
+// 0xB4 pan, AM and PM sensitivity.
 void fm_write_channel(fm_engine &fm, uint32_t bank, uint8_t address, uint8_t data) {
     uint32_t c = address & 3;
     if (c == 3) return;
@@ -372,46 +378,47 @@ void fm_clock(fm_engine &fm, int32_t &left, int32_t &right) {
         ch.hist[1] = ch.hist[0];
         ch.hist[0] = o1;
         int32_t o2, o3, o4, out;
+        // Operators 1-4 are op[0]-op[3]; operator 1 also feeds itself back.
         switch (ch.alg) {
-        case 0:
+        case 0:  // 1->2->3->4->out
             o2 = op_out(ch.phase[1], o1 >> 1, l2);
             o3 = op_out(ch.phase[2], o2 >> 1, l3);
             out = op_out(ch.phase[3], o3 >> 1, l4);
             break;
-        case 1:
+        case 1:  // (1+2)->3->4->out
             o2 = op_out(ch.phase[1], 0, l2);
             o3 = op_out(ch.phase[2], (o1 + o2) >> 1, l3);
             out = op_out(ch.phase[3], o3 >> 1, l4);
             break;
-        case 2:
+        case 2:  // (1 + 2->3)->4->out
             o2 = op_out(ch.phase[1], 0, l2);
             o3 = op_out(ch.phase[2], o2 >> 1, l3);
             out = op_out(ch.phase[3], (o1 + o3) >> 1, l4);
             break;
-        case 3:
+        case 3:  // (1->2 + 3)->4->out
             o2 = op_out(ch.phase[1], o1 >> 1, l2);
             o3 = op_out(ch.phase[2], 0, l3);
             out = op_out(ch.phase[3], (o2 + o3) >> 1, l4);
             break;
-        case 4:
+        case 4:  // 1->2 + 3->4 -> out
             o2 = op_out(ch.phase[1], o1 >> 1, l2);
             o3 = op_out(ch.phase[2], 0, l3);
             o4 = op_out(ch.phase[3], o3 >> 1, l4);
             out = o2 + o4;
             break;
-        case 5:
+        case 5:  // 1->2 + 1->3 + 1->4 -> out
             o2 = op_out(ch.phase[1], o1 >> 1, l2);
             o3 = op_out(ch.phase[2], o1 >> 1, l3);
             o4 = op_out(ch.phase[3], o1 >> 1, l4);
             out = o2 + o3 + o4;
             break;
-        case 6:
+        case 6:  // 1->2 + 3 + 4 -> out
             o2 = op_out(ch.phase[1], o1 >> 1, l2);
             o3 = op_out(ch.phase[2], 0, l3);
             o4 = op_out(ch.phase[3], 0, l4);
             out = o2 + o3 + o4;
             break;
-        default:
+        default:  // 7: 1 + 2 + 3 + 4 -> out
             o2 = op_out(ch.phase[1], 0, l2);
             o3 = op_out(ch.phase[2], 0, l3);
             o4 = op_out(ch.phase[3], 0, l4);

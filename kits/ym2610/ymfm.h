@@ -51,6 +51,7 @@ public:
     // own clock can delay it, the default applies it at once.
     virtual void ymfm_sync_mode_write(uint8_t data) { m_engine->engine_mode_write(data); }
     virtual void ymfm_sync_check_interrupts() { m_engine->engine_check_interrupts(); }
+    // The empty defaults below suit a host without timers, IRQ or sample writes.
     // Start timer tnum (0 = A, 1 = B) to run out after the given number of input
     // clocks, or stop it when the duration is negative.
     virtual void ymfm_set_timer(uint32_t, int32_t) {}

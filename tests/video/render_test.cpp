@@ -94,14 +94,14 @@ protected:
 
     // A sprite whose top is display line `top` (rows show lines 16-239).
     static void sprite(int j, int x, int top, int size, int h = 15, int v = 0xFF) {
-        vram[0x8000 + j] = (uint16_t)(h << 8 | v);
-        vram[0x8200 + j] = (uint16_t)(((512 - top) & 0x1FF) << 7 | size);
-        vram[0x8400 + j] = (uint16_t)(x << 7);
+        vram[VRAM_SPRITE_SHRINK + j] = (uint16_t)(h << 8 | v);
+        vram[VRAM_SPRITE_HEIGHT + j] = (uint16_t)(((512 - top) & 0x1FF) << 7 | size);
+        vram[VRAM_SPRITE_X + j] = (uint16_t)(x << 7);
     }
     static void chained(int j, int h = 15) {
-        vram[0x8000 + j] = (uint16_t)(h << 8 | 0x12);    // v is not taken from a chained sprite
-        vram[0x8200 + j] = (uint16_t)(0x40 | 0x80 << 7 | 0x3F);  // nor Y or size
-        vram[0x8400 + j] = (uint16_t)(300 << 7);          // nor x
+        vram[VRAM_SPRITE_SHRINK + j] = (uint16_t)(h << 8 | 0x12);    // v is not taken from a chained sprite
+        vram[VRAM_SPRITE_HEIGHT + j] = (uint16_t)(0x40 | 0x80 << 7 | 0x3F);  // nor Y or size
+        vram[VRAM_SPRITE_X + j] = (uint16_t)(300 << 7);          // nor x
     }
     static void tile(int j, int n, uint32_t number, int palette, int flags = 0) {
         vram[64 * j + 2 * n] = (uint16_t)number;
@@ -323,8 +323,8 @@ TEST_F(Render, AtMost96SpritesALine) {
 
 TEST_F(Render, VerticalPositionAndWrap) {
     // Y code 0 means Y = 512: lines 0-15, which no row shows.
-    vram[0x8200] = 1;
-    vram[0x8000] = 0x0FFF;
+    vram[VRAM_SPRITE_HEIGHT] = 1;
+    vram[VRAM_SPRITE_SHRINK] = 0x0FFF;
     tile(0, 0, TILE_SOLID, 1);
     for (int y = 0; y < 224; y++) {
         draw(y);
@@ -439,8 +439,8 @@ TEST_F(Render, FixLayerCoversSpritesAndShowsThroughIndexZero) {
     sprite(0, 0, 16, 1);
     tile(0, 0, TILE_SOLID, 1);
     // Row 0 is display line 16: fix row 2, tile row 0.
-    vram[0x7000 + 0 * 32 + 2] = (uint16_t)(3 << 12 | FIX_COLUMN);
-    vram[0x7000 + 39 * 32 + 2] = (uint16_t)(4 << 12 | FIX_ROW);
+    vram[VRAM_FIX_MAP + 0 * 32 + 2] = (uint16_t)(3 << 12 | FIX_COLUMN);
+    vram[VRAM_FIX_MAP + 39 * 32 + 2] = (uint16_t)(4 << 12 | FIX_ROW);
     std::vector<std::pair<int, uint32_t>> want;
     for (int i = 0; i < 16; i++) want.push_back({i, colour(1, 5)});
     for (int p = 1; p < 8; p++) want.push_back({p, colour(3, p)});
@@ -452,19 +452,19 @@ TEST_F(Render, FixLayerCoversSpritesAndShowsThroughIndexZero) {
     draw(8);
     EXPECT_EQ(row[319], BACKDROP[0]);
     // Rows 0, 1, 30 and 31 of the fix map never show.
-    vram[0x7000 + 5 * 32 + 1] = FIX_ROW;
-    vram[0x7000 + 5 * 32 + 30] = FIX_ROW;
+    vram[VRAM_FIX_MAP + 5 * 32 + 1] = FIX_ROW;
+    vram[VRAM_FIX_MAP + 5 * 32 + 30] = FIX_ROW;
     draw(223);
     EXPECT_EQ(row[40], BACKDROP[0]);
-    vram[0x7000 + 5 * 32 + 29] = FIX_ROW;
+    vram[VRAM_FIX_MAP + 5 * 32 + 29] = FIX_ROW;
     draw(223);  // line 239: fix row 29, tile row 7
     EXPECT_EQ(row[40], colour(0, 8));
 }
 
 TEST_F(Render, FixSetSelection) {
-    vram[0x7000 + 2] = (uint16_t)(2 << 12 | 0);
-    vram[0x7000 + 32 + 2] = (uint16_t)(2 << 12 | 1);
-    vram[0x7000 + 64 + 2] = (uint16_t)(2 << 12 | FIX_COLUMN);
+    vram[VRAM_FIX_MAP + 2] = (uint16_t)(2 << 12 | 0);
+    vram[VRAM_FIX_MAP + 32 + 2] = (uint16_t)(2 << 12 | 1);
+    vram[VRAM_FIX_MAP + 64 + 2] = (uint16_t)(2 << 12 | FIX_COLUMN);
     fix_select(0);  // the game set has one tile, solid 9
     draw(0);
     EXPECT_EQ(row[0], colour(2, 9));
@@ -485,8 +485,8 @@ TEST_F(Render, FreedStoresDrawNothing) {
     // reach the freed stores.
     sprite(0, 0, 16, 1);
     tile(0, 0, TILE_SOLID, 1);
-    vram[0x7000 + 2] = (uint16_t)(2 << 12 | 0);
-    vram[0x7000 + 32 + 2] = (uint16_t)(2 << 12 | FIX_COLUMN);
+    vram[VRAM_FIX_MAP + 2] = (uint16_t)(2 << 12 | 0);
+    vram[VRAM_FIX_MAP + 32 + 2] = (uint16_t)(2 << 12 | FIX_COLUMN);
     gfx_free();
     ASSERT_GT(sprite_tile_count, 0u);
     ASSERT_GT(fix_game_tile_count, 0u);
@@ -525,13 +525,13 @@ void reference_line(int y, uint32_t *row) {
     for (int i = 0; i < 320; i++) row[i] = pal[4095];
     int x = 0, size = 0, Y = 0, v = 0, h = 0, count = 0;
     for (int j = 0; j < 381; j++) {
-        uint16_t shrink = vram[0x8000 + j], height = vram[0x8200 + j];
+        uint16_t shrink = vram[VRAM_SPRITE_SHRINK + j], height = vram[VRAM_SPRITE_HEIGHT + j];
         int prev_h = h;
         h = (shrink >> 8) & 0xF;
         if (height & 0x40) {
             x = (x + prev_h + 1) & 0x1FF;
         } else {
-            x = vram[0x8400 + j] >> 7;
+            x = vram[VRAM_SPRITE_X + j] >> 7;
             v = shrink & 0xFF;
             size = height & 0x3F;
             Y = 512 - (height >> 7);
@@ -580,7 +580,7 @@ void reference_line(int y, uint32_t *row) {
     const uint8_t *set = fix_source_system ? fix_tiles_system : fix_tiles_game;
     uint64_t fix_count = fix_source_system ? 4096 : fix_game_tile_count;
     for (int c = 0; c < 40; c++) {
-        uint16_t entry = vram[0x7000 + 32 * c + (L >> 3)];
+        uint16_t entry = vram[VRAM_FIX_MAP + 32 * c + (L >> 3)];
         if ((entry & 0xFFFu) >= fix_count) continue;
         for (int p = 0; p < 8; p++) {
             uint8_t pixel = set[(entry & 0xFFF) * 64 + (L & 7) * 8 + p];
@@ -629,9 +629,9 @@ TEST(RenderReference, RandomScenesMatchTheStepByStepWalk) {
             uint16_t height = (uint16_t)rng();
             if (rng() % 16 < off_in_16) height &= (uint16_t)~0x3F;
             if (rng() % 2) height = (uint16_t)((height & ~0x3F) | (rng() % 3 ? rng() % 9 : height & 0x3F));
-            vram[0x8000 + j] = (uint16_t)rng();
-            vram[0x8200 + j] = height;
-            vram[0x8400 + j] = (uint16_t)rng();
+            vram[VRAM_SPRITE_SHRINK + j] = (uint16_t)rng();
+            vram[VRAM_SPRITE_HEIGHT + j] = height;
+            vram[VRAM_SPRITE_X + j] = (uint16_t)rng();
         }
         expect_rows_match_the_walk("random scene " + std::to_string(scene));
         gfx_free();
@@ -687,9 +687,9 @@ TEST(RenderReference, StressScenesMatchTheStepByStepWalk) {
                 const int size = k.tall ? 33 + (int)(rng() % 31) : 1 + (int)(rng() % 14);
                 const int top = k.tall ? (int)(rng() % 512) : 16 + (int)(rng() % 200);
                 const int h = k.max_h == 15 && rng() % 4 ? 15 : (int)(rng() % (unsigned)(k.max_h + 1));
-                vram[0x8000 + j] = (uint16_t)(h << 8 | (rng() % 256));
-                vram[0x8200 + j] = (uint16_t)((head ? 0 : 0x40) | ((512 - top) & 0x1FF) << 7 | size);
-                vram[0x8400 + j] = (uint16_t)((k.ends ? end_x() : (int)(rng() % 512)) << 7);
+                vram[VRAM_SPRITE_SHRINK + j] = (uint16_t)(h << 8 | (rng() % 256));
+                vram[VRAM_SPRITE_HEIGHT + j] = (uint16_t)((head ? 0 : 0x40) | ((512 - top) & 0x1FF) << 7 | size);
+                vram[VRAM_SPRITE_X + j] = (uint16_t)((k.ends ? end_x() : (int)(rng() % 512)) << 7);
                 for (int n = 0; n < 32; n++) {
                     uint16_t &w1 = vram[64 * j + 2 * n + 1];
                     w1 = (uint16_t)(w1 & ~3u);
