@@ -2,6 +2,7 @@
 // of an old file by whole lines, and failures that must leave it intact.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -28,8 +29,7 @@ protected:
     void TearDown() override {
         unsetenv("CV_PROFILE");
         verify_mode = 0;
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        std::filesystem::remove_all(dir);
     }
     void set_misses(std::vector<uint32_t> list) {
         miss_count = list.size();
@@ -109,10 +109,8 @@ protected:
         return status;
     }
     int files_in_dir() {
-        std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq ";
-        for (int n = 0; n < 10; n++)
-            if (std::system((cmd + std::to_string(n)).c_str()) == 0) return n;
-        return -1;
+        const auto n = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+        return n < 10 ? (int)n : -1;
     }
 };
 

@@ -9,7 +9,7 @@
 #include "frontend/frontend.h"
 #include "frontend/frontend_internal.h"
 #include "sound/sound.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

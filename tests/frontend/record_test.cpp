@@ -13,7 +13,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
-#include "support.h"
+#include "support/support.h"
 
 namespace fs = std::filesystem;
 

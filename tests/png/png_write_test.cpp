@@ -1,6 +1,7 @@
 // PNG writer: exact layout of the file, stored-block boundaries, failure
 // results, and a full decode by independent readers.
 #include "frontend/frontend.h"
+#include "support/support.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -310,15 +311,10 @@ TEST(PngWrite, PythonZlibDecodesTheExactPixels) {
         auto px = test_picture(s[0], s[1]);
         std::string path = temp_path("py.png"), out = temp_path("py.rgb");
         ASSERT_EQ(png_write(path.c_str(), px.data(), s[0], s[1]), 0);
-        std::string cmd = std::string(PYTHON3) + " " + PNG_DECODE_SCRIPT + " " + path + " " + out;
-        FILE *p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char line[64] = {};
-        bool got = std::fgets(line, sizeof line, p) != nullptr;
-        int status = pclose(p);
-        ASSERT_EQ(status, 0) << "decoder failed for " << s[0] << "x" << s[1];
-        ASSERT_TRUE(got);
-        EXPECT_EQ(std::string(line), std::to_string(s[0]) + " " + std::to_string(s[1]) + "\n");
+        std::string line;
+        ASSERT_EQ(run_tool({PYTHON3, PNG_DECODE_SCRIPT, path, out}, &line), 0)
+            << "decoder failed for " << s[0] << "x" << s[1];
+        EXPECT_EQ(line, std::to_string(s[0]) + " " + std::to_string(s[1]) + "\n");
         EXPECT_EQ(read_file(out), expected_rgb(px)) << s[0] << "x" << s[1];
         std::remove(path.c_str());
         std::remove(out.c_str());

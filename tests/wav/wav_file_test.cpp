@@ -4,6 +4,7 @@
 #include "frontend/frontend.h"
 #include "frontend/wav_file.h"
 #include "sound/sound.h"
+#include "support/support.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdio>
@@ -63,15 +64,14 @@ TEST(WavFile, IndependentReaderSeesEverySampleOfTheRun) {
     }
 #ifdef PYTHON3
     // Python's wave module checks the chunk layout on its own.
-    std::string cmd = std::string(PYTHON3) +
-                      " -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-                      "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\" " + path;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[128] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
-    EXPECT_EQ(pclose(p), 0);
-    EXPECT_EQ(std::string(line), "2 2 55555 " + std::to_string(all.size()) + "\n");
+    std::string line;
+    EXPECT_EQ(run_tool({PYTHON3, "-c",
+                        "import wave,sys; w=wave.open(sys.argv[1]); "
+                        "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())",
+                        path},
+                       &line),
+              0);
+    EXPECT_EQ(line, "2 2 55555 " + std::to_string(all.size()) + "\n");
 #endif
     std::remove(path.c_str());
 }
