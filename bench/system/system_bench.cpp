@@ -16,9 +16,7 @@
 //                          would have it (TAVRINOX_DRAWN, and here a front
 //                          end opened without the recording it is given)
 // usage: system_bench TAVRINOX TAVRINOX_DRAWN FRAMES ROW...
-#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,18 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "main/main.h"
 #include "sound/sound.h"
 
-extern char **environ;
-
 namespace {
-
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 constexpr double frames_per_second = 59.185606;
 
@@ -80,27 +71,7 @@ std::vector<std::string> run_args(const std::string &roms, int frames, const std
 double run_process(const std::string &exe, const std::vector<std::string> &args) {
     std::vector<std::string> a = args;
     a[0] = exe;
-    std::vector<char *> argv;
-    for (std::string &s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
-    const double t0 = now();
-    pid_t pid;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "error: cannot run %s\n", exe.c_str());
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = now() - t0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "error: %s failed\n", exe.c_str());
-        std::exit(1);
-    }
-    return t;
+    return timed_run(a);
 }
 
 }  // namespace
