@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct piece_timer {
 
 piece_timer video, sound, chip, front;
 double run_started = -1;
+std::string out_dir;  // the runs' screenshots and recording name, a folder of this run's own
 
 struct scoped {
     piece_timer &t;
@@ -58,11 +60,11 @@ std::vector<std::string> run_args(const std::string &roms, int frames, const std
     if (mode == "shot60") {
         for (int f = 59; f < frames; f += 60) {
             a.push_back("--screenshot");
-            a.push_back(std::to_string(f) + ":/tmp/system_bench_" + std::to_string(getpid()) + ".png");
+            a.push_back(std::to_string(f) + ":" + out_dir + "/shot.png");
         }
     } else if (mode == "drawn") {
         a.push_back("--record");
-        a.push_back("/dev/null");
+        a.push_back(out_dir + "/record.mp4");
     }
     return a;
 }
@@ -119,6 +121,12 @@ int main(int argc, char **argv) {
     }
     const std::string plain_exe = argv[1], drawn_exe = argv[2];
     const int frames = std::atoi(argv[3]);
+    char dir_pattern[] = "/tmp/system-bench-XXXXXX";
+    if (!mkdtemp(dir_pattern)) {
+        std::fprintf(stderr, "error: cannot make a folder for the screenshots\n");
+        return 1;
+    }
+    out_dir = dir_pattern;
     const double real_seconds = frames / frames_per_second;
     std::printf("%d frames headless --interp (%.1f s of machine time)\n", frames, real_seconds);
     std::printf("%-14s %9s %9s   %7s %7s %7s %7s %7s\n", "variant", "x real", "instr.", "68000", "video", "Z80",
@@ -158,9 +166,11 @@ int main(int argc, char **argv) {
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "error: the instrumented run of %s failed\n", name.c_str());
+            std::filesystem::remove_all(out_dir);
             return 1;
         }
     }
     std::printf("x real: the program as a process; instr.: the instrumented run, whose shares follow.\n");
+    std::filesystem::remove_all(out_dir);
     return 0;
 }

@@ -71,7 +71,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> every_60;
     for (int f = 59; f < frames; f += 60)
         every_60.insert(every_60.end(), {"--screenshot", std::to_string(f) + ":" + dir + "/shot" + std::to_string(f) + ".png"});
-    const std::vector<std::string> record = {"--record", "/dev/null"};
+    // The drawn build opens no recorder; the name is a file of the folder all the same.
+    const std::vector<std::string> record = {"--record", std::string(dir) + "/record.mp4"};
 
     struct row {
         const char *name;

@@ -168,17 +168,25 @@ TEST(PngWrite, ReplacesAnExistingLargerFile) {
 
 TEST(PngWrite, FailuresReturnMinusOneAndPrintNothing) {
     uint32_t pixel = 0;
+    const std::string dir = temp_dir("png-full"), full = make_full_device(dir);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     // A folder that does not exist: the file cannot be created.
     EXPECT_EQ(png_write("/nonexistent-folder/shot.png", &pixel, 1, 1), -1);
     // A device that accepts the open but fails every write.
-    if (access("/dev/full", W_OK) == 0) {
+    if (!full.empty()) {
         std::vector<uint32_t> px(320 * 224);
-        EXPECT_EQ(png_write("/dev/full", px.data(), 320, 224), -1);
+        EXPECT_EQ(png_write(full.c_str(), px.data(), 320, 224), -1);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    if (!full.empty()) {
+        struct stat st;
+        ASSERT_EQ(stat(full.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
+    }
+    std::filesystem::remove_all(dir);
+    if (full.empty()) GTEST_SKIP() << "no device node of the test's own can be made here; the full-device case did not run";
 }
 
 // The file in place is replaced only as a whole: a write that fails (the

@@ -45,6 +45,14 @@ program_result run_program(const std::vector<std::string> &args, const spawn_opt
 std::string read_file(const std::string &path);
 std::string temp_dir(const std::string &tag);  // a new empty folder
 
+// A character device node of the test's own, dir/name, for outputs that must
+// not be the machine's /dev nodes: the null device takes every write, the
+// full device fails every write with ENOSPC. Empty when the node cannot be
+// made or opened here (no CAP_MKNOD, or a file system mounted nodev); the
+// caller then skips with a note.
+std::string make_null_device(const std::string &dir, const std::string &name = "null");
+std::string make_full_device(const std::string &dir, const std::string &name = "full");
+
 // An Xvfb server on a display number it picked itself (-displayfd).
 struct x_server {
     pid_t pid = -1;

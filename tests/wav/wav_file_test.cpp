@@ -6,14 +6,17 @@
 #include "sound/sound.h"
 #include "support/support.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,12 +80,17 @@ TEST(WavFile, IndependentReaderSeesEverySampleOfTheRun) {
 }
 
 TEST(WavFile, UnwritablePlacesFailTheOpen) {
-    for (const char *path : {"/nonexistent-folder/x.wav", "/dev/full"}) {
+    const std::string dir = temp_dir("wav-full"), full = make_full_device(dir);
+    std::vector<std::string> paths = {"/nonexistent-folder/x.wav"};
+    if (!full.empty()) paths.push_back(full);
+    for (const std::string &path : paths) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(wav_open(path), -1) << path;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + std::string(path) + "\n");
+        EXPECT_EQ(wav_open(path.c_str()), -1) << path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + path + "\n");
     }
     wav_close();  // nothing open: nothing happens
+    std::filesystem::remove_all(dir);
+    if (full.empty()) GTEST_SKIP() << "no device node of the test's own can be made here; the full-device case did not run";
 }
 
 // A file size limit makes the disk refuse part-way through a frame's
@@ -115,27 +123,54 @@ TEST(WavFile, FailedWriteStopsOutputAndTheHeaderCountsWhatArrived) {
     std::remove(path.c_str());
 }
 
-// /dev/null takes everything and can be rewound, so the header limit is
-// reached without writing 4 GiB anywhere.
+// A FIFO whose reader throws the bytes away takes any amount and stores
+// nothing, so the header limit is reached without writing 4 GiB anywhere;
+// the reader's count is what reached the output. An append is refused
+// whole when it does not fit, also when part of it would.
 TEST(WavFile, StopsAppendingBeforeTheHeaderSizesWouldWrap) {
-    ASSERT_EQ(wav_open("/dev/null"), 0);
     const uint64_t limit_frames = WAV_MAX_DATA_BYTES / 4;
     static_assert(WAV_MAX_DATA_BYTES + 36ull <= UINT32_MAX && WAV_MAX_DATA_BYTES + 40ull > UINT32_MAX);
+    const struct {
+        uint64_t fill;                  // frames appended first, without a warning
+        std::vector<uint64_t> appends;  // then these, the first refused
+    } cases[] = {
+        {limit_frames, {1, 1}},  // exactly full, then past it
+        {limit_frames - 1, {2}},  // one frame short: two only partly fit
+    };
     std::vector<stereo_frame> big(1u << 24);
-    testing::internal::CaptureStderr();
-    uint64_t sent = 0;
-    while (sent + big.size() <= limit_frames) {
-        wav_append(big.data(), big.size());
-        sent += big.size();
+    for (const auto &c : cases) {
+        SCOPED_TRACE("filled with " + std::to_string(c.fill) + " frames");
+        const std::string dir = temp_dir("wav-limit"), path = dir + "/fifo";
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        uint64_t received = 0;
+        std::thread reader([&] {
+            const int fd = open(path.c_str(), O_RDONLY);
+            if (fd < 0) return;
+            fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+            std::vector<char> buffer(1 << 20);
+            ssize_t n;
+            while ((n = read(fd, buffer.data(), buffer.size())) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0) received += (uint64_t)n;
+            close(fd);
+        });
+        ASSERT_EQ(wav_open(path.c_str()), 0);
+        testing::internal::CaptureStderr();
+        uint64_t sent = 0;
+        while (sent + big.size() <= c.fill) {
+            wav_append(big.data(), big.size());
+            sent += big.size();
+        }
+        wav_append(big.data(), c.fill - sent);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        testing::internal::CaptureStderr();
+        for (uint64_t n : c.appends) wav_append(big.data(), n);
+        wav_close();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "warning: " + path + " is full: a WAV header cannot count more sound; the rest is not written\n");
+        reader.join();
+        EXPECT_EQ(received, 44 + 4 * c.fill);
+        std::filesystem::remove_all(dir);
     }
-    wav_append(big.data(), limit_frames - sent);  // exactly full: still fine
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    testing::internal::CaptureStderr();
-    wav_append(big.data(), 1);
-    wav_append(big.data(), 1);
-    wav_close();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning: /dev/null is full: a WAV header cannot count more sound; the rest is not written\n");
 }
 
 TEST(WavFile, PipeKeepsTheOpeningHeaderWithoutAFailure) {
