@@ -79,6 +79,40 @@ TEST(WavFile, IndependentReaderSeesEverySampleOfTheRun) {
     std::remove(path.c_str());
 }
 
+// Every field of the 44-byte header after a short run, against the
+// format's table; readers that ignore the byte rate or the block align
+// would not notice a wrong one.
+TEST(WavFile, HeaderHoldsEveryFieldOfTheFormat) {
+    const std::string path = temp_path("header.wav");
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    std::vector<stereo_frame> f = ramp(938, 3);
+    wav_append(f.data(), f.size());
+    wav_append(f.data(), 939);
+    wav_close();
+    const uint32_t data_bytes = 4 * (938 + 939);
+    const struct {
+        size_t offset, size;
+        const char *text;  // or, when null, the little-endian number
+        uint32_t number;
+    } fields[] = {
+        {0, 4, "RIFF", 0},  {4, 4, nullptr, 36 + data_bytes}, {8, 4, "WAVE", 0},    {12, 4, "fmt ", 0},
+        {16, 4, nullptr, 16}, {20, 2, nullptr, 1},              {22, 2, nullptr, 2},  {24, 4, nullptr, 55555},
+        {28, 4, nullptr, 222220}, {32, 2, nullptr, 4},          {34, 2, nullptr, 16}, {36, 4, "data", 0},
+        {40, 4, nullptr, data_bytes},
+    };
+    std::vector<uint8_t> want;
+    for (const auto &field : fields) {
+        ASSERT_EQ(field.offset, want.size());
+        for (size_t i = 0; i < field.size; i++)
+            want.push_back(field.text ? (uint8_t)field.text[i] : (uint8_t)(field.number >> (8 * i)));
+    }
+    ASSERT_EQ(want.size(), 44u);
+    const std::vector<uint8_t> d = read_file(path);
+    ASSERT_EQ(d.size(), 44 + data_bytes);
+    EXPECT_EQ(std::vector<uint8_t>(d.begin(), d.begin() + 44), want);
+    std::remove(path.c_str());
+}
+
 TEST(WavFile, UnwritablePlacesFailTheOpen) {
     const std::string dir = temp_dir("wav-full"), full = make_full_device(dir);
     std::vector<std::string> paths = {"/nonexistent-folder/x.wav"};
