@@ -8,22 +8,17 @@
 //   - the whole program headless, --interp and mixed, as processes.
 // Instruction counts come from mixed mode, which counts what it steps; the
 // other modes run the same program for the same clocks.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+#include "bench_support.h"
 #include "exec/exec_internal.h"
 #include "memory/memory.h"
 #include "kits/m68k/m68k.h"
 
-extern char **environ;
 extern const routine_entry *const entry_table;  // the row table linked in
 extern const uint64_t entry_count;
 
@@ -31,12 +26,6 @@ namespace {
 
 constexpr int64_t frame_clocks = 202752;
 constexpr int64_t line_clocks = 768;
-
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::vector<uint8_t> read_file(const std::string &path, size_t size) {
     std::vector<uint8_t> data(size, 0xFF);
@@ -118,27 +107,7 @@ double program_run_once(const std::string &exe, const std::string &roms, int fra
     std::vector<std::string> args = {exe,      "--rom-path", roms + "/game", "--bios-path", roms + "/system",
                                      "--headless", "--mute",  "--frames",     std::to_string(frames)};
     if (interp) args.push_back("--interp");
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const double t0 = now();
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "error: cannot start %s\n", exe.c_str());
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = now() - t0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "error: %s failed\n", exe.c_str());
-        std::exit(1);
-    }
-    return t;
+    return timed_run(args);
 }
 
 // The best of three runs, against noise from other work on the host.

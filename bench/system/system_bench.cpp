@@ -16,29 +16,21 @@
 //                          would have it (TAVRINOX_DRAWN, and here a front
 //                          end opened without the recording it is given)
 // usage: system_bench TAVRINOX TAVRINOX_DRAWN FRAMES ROW...
-#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "main/main.h"
 #include "sound/sound.h"
 
-extern char **environ;
-
 namespace {
-
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 constexpr double frames_per_second = 59.185606;
 
@@ -50,6 +42,7 @@ struct piece_timer {
 
 piece_timer video, sound, chip, front;
 double run_started = -1;
+std::string out_dir;  // the runs' screenshots and recording name, a folder of this run's own
 
 struct scoped {
     piece_timer &t;
@@ -67,11 +60,11 @@ std::vector<std::string> run_args(const std::string &roms, int frames, const std
     if (mode == "shot60") {
         for (int f = 59; f < frames; f += 60) {
             a.push_back("--screenshot");
-            a.push_back(std::to_string(f) + ":/tmp/system_bench_" + std::to_string(getpid()) + ".png");
+            a.push_back(std::to_string(f) + ":" + out_dir + "/shot.png");
         }
     } else if (mode == "drawn") {
         a.push_back("--record");
-        a.push_back("/dev/null");
+        a.push_back(out_dir + "/record.mp4");
     }
     return a;
 }
@@ -80,27 +73,7 @@ std::vector<std::string> run_args(const std::string &roms, int frames, const std
 double run_process(const std::string &exe, const std::vector<std::string> &args) {
     std::vector<std::string> a = args;
     a[0] = exe;
-    std::vector<char *> argv;
-    for (std::string &s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
-    const double t0 = now();
-    pid_t pid;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "error: cannot run %s\n", exe.c_str());
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = now() - t0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "error: %s failed\n", exe.c_str());
-        std::exit(1);
-    }
-    return t;
+    return timed_run(a);
 }
 
 }  // namespace
@@ -148,6 +121,12 @@ int main(int argc, char **argv) {
     }
     const std::string plain_exe = argv[1], drawn_exe = argv[2];
     const int frames = std::atoi(argv[3]);
+    char dir_pattern[] = "/tmp/system-bench-XXXXXX";
+    if (!mkdtemp(dir_pattern)) {
+        std::fprintf(stderr, "error: cannot make a folder for the screenshots\n");
+        return 1;
+    }
+    out_dir = dir_pattern;
     const double real_seconds = frames / frames_per_second;
     std::printf("%d frames headless --interp (%.1f s of machine time)\n", frames, real_seconds);
     std::printf("%-14s %9s %9s   %7s %7s %7s %7s %7s\n", "variant", "x real", "instr.", "68000", "video", "Z80",
@@ -187,9 +166,11 @@ int main(int argc, char **argv) {
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "error: the instrumented run of %s failed\n", name.c_str());
+            std::filesystem::remove_all(out_dir);
             return 1;
         }
     }
     std::printf("x real: the program as a process; instr.: the instrumented run, whose shares follow.\n");
+    std::filesystem::remove_all(out_dir);
     return 0;
 }

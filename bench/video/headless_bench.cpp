@@ -9,10 +9,7 @@
 // and, when an older build is named, by that build as it is. The best of
 // five runs counts, start-up (a run of 0 frames) subtracted.
 // Run: headless_bench TAVRINOX TAVRINOX_DRAWN BUSY_ROMS HEAVY_ROMS [FRAMES] [OLDER_TAVRINOX]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
+#include "bench_support.h"
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -20,47 +17,14 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 constexpr double FRAME_RATE = 59.185606;
 
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double run_once(const std::vector<std::string> &command) {
-    std::vector<std::string> args = command;
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const double t0 = now();
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "error: cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = now() - t0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "error: %s failed\n", argv[0]);
-        std::exit(1);
-    }
-    return t;
-}
-
 double best_of_five(const std::vector<std::string> &command) {
     double best = 1e9;
     for (int i = 0; i < 5; i++) {
-        const double t = run_once(command);
+        const double t = timed_run(command);
         if (t < best) best = t;
     }
     return best;
@@ -107,7 +71,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> every_60;
     for (int f = 59; f < frames; f += 60)
         every_60.insert(every_60.end(), {"--screenshot", std::to_string(f) + ":" + dir + "/shot" + std::to_string(f) + ".png"});
-    const std::vector<std::string> record = {"--record", "/dev/null"};
+    // The drawn build opens no recorder; the name is a file of the folder all the same.
+    const std::vector<std::string> record = {"--record", std::string(dir) + "/record.mp4"};
 
     struct row {
         const char *name;

@@ -2,6 +2,7 @@
 // of an old file by whole lines, and failures that must leave it intact.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -28,8 +29,7 @@ protected:
     void TearDown() override {
         unsetenv("CV_PROFILE");
         verify_mode = 0;
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        std::filesystem::remove_all(dir);
     }
     void set_misses(std::vector<uint32_t> list) {
         miss_count = list.size();
@@ -109,10 +109,8 @@ protected:
         return status;
     }
     int files_in_dir() {
-        std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq ";
-        for (int n = 0; n < 10; n++)
-            if (std::system((cmd + std::to_string(n)).c_str()) == 0) return n;
-        return -1;
+        const auto n = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+        return n < 10 ? (int)n : -1;
     }
 };
 
@@ -334,13 +332,16 @@ TEST_F(Report, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
 TEST_F(Report, ConcurrentRunsLoseNoEntry) {
     const std::string path = dir + "/misses.txt";
     constexpr int runs = 6, rounds = 30, per_round = 50;
+    // The runs' messages go to files beside the list's folder, which holds only the list.
+    const std::string err_dir = dir + "-err";
+    ASSERT_EQ(mkdir(err_dir.c_str(), 0700), 0);
     std::vector<pid_t> children;
     std::fflush(nullptr);
     for (int c = 0; c < runs; c++) {
         const pid_t child = fork();
         if (child == 0) {
             alarm(60);
-            if (!std::freopen("/dev/null", "w", stderr)) _exit(100);
+            if (!std::freopen((err_dir + "/run" + std::to_string(c)).c_str(), "w", stderr)) _exit(100);
             for (int r = 0; r < rounds; r++) {
                 std::vector<uint32_t> list;
                 for (int i = 0; i < per_round; i++) list.push_back(uint32_t(((c * rounds + r) * per_round + i) * 2));
@@ -366,6 +367,7 @@ TEST_F(Report, ConcurrentRunsLoseNoEntry) {
     EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), runs * rounds * per_round);
     EXPECT_TRUE(got == want) << "entries lost or changed";
     EXPECT_EQ(files_in_dir(), 1) << "no temporary file left";
+    std::filesystem::remove_all(err_dir);
 }
 
 // A stop signal that comes while the list is written waits until the new

@@ -1,6 +1,7 @@
 // The program on the demo ROM set: interpreter only with the empty entry
 // table, mixed mode with a table that has rows, and the missed-entry-point
 // file written and merged across runs.
+#include "support/support.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <cstdio>
@@ -14,22 +15,11 @@
 
 namespace {
 
-struct run_result {
-    int status;
-    std::string err;
-};
-
-run_result run(const std::string &exe, const std::string &args) {
-    const std::string cmd = "'" + exe + "' --rom-path '" DEMO_ROMS "/game' --bios-path '" DEMO_ROMS
-                            "/system' --headless " + args + " 2>&1 >/dev/null </dev/null";
-    FILE *p = popen(cmd.c_str(), "r");
-    run_result r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.err.append(buf, n);
-    r.status = pclose(p);
-    return r;
+// A headless run on the demo set; its exit status and standard error.
+program_result run(const std::string &exe, const std::vector<std::string> &args) {
+    std::vector<std::string> a = {exe, "--rom-path", DEMO_ROMS "/game", "--bios-path", DEMO_ROMS "/system", "--headless"};
+    a.insert(a.end(), args.begin(), args.end());
+    return run_program(a);
 }
 
 std::string slurp(const std::string &path) {
@@ -40,7 +30,7 @@ std::string slurp(const std::string &path) {
 }
 
 TEST(Run, InterpreterOnlyEndsWithTheExecLine) {
-    const run_result r = run(TAVRINOX_EXE, "--frames 600");
+    const program_result r = run(TAVRINOX_EXE, {"--frames", "600"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("[tavrinox] vantreel: 0 recompiled entry points, interpreter only\n"), std::string::npos)
         << r.err;
@@ -55,7 +45,7 @@ TEST(Run, RowsGiveCoverageAndTheMissesFileMerges) {
     ASSERT_NE(mkdtemp(dir_templ), nullptr);
     const std::string file = std::string(dir_templ) + "/misses.txt";
 
-    const run_result first = run(TAVRINOX_ROWS_EXE, "--frames 120 --dump-misses '" + file + "'");
+    const program_result first = run(TAVRINOX_ROWS_EXE, {"--frames", "120", "--dump-misses", file});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_NE(first.err.find("[tavrinox] vantreel: 1 recompiled entry points\n"), std::string::npos) << first.err;
     std::smatch m;
@@ -75,7 +65,7 @@ TEST(Run, RowsGiveCoverageAndTheMissesFileMerges) {
 
     // A second run merges: its own misses again, plus a line added by hand.
     std::ofstream(file, std::ios::app) << "# added by hand\n0abcde\n";
-    const run_result second = run(TAVRINOX_ROWS_EXE, "--frames 120 --dump-misses '" + file + "'");
+    const program_result second = run(TAVRINOX_ROWS_EXE, {"--frames", "120", "--dump-misses", file});
     ASSERT_EQ(second.status, 0) << second.err;
     const std::string listed = std::to_string(std::stoul(misses) + 1);
     EXPECT_NE(second.err.find("[exec] " + misses + " new entry points; " + file + " now lists " + listed + "\n"),
@@ -100,22 +90,15 @@ TEST(Run, ClosedStandardErrorPipeDoesNotEndTheRun) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     close(pipe_fds[0]);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipe_fds[1], 2);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        execl(TAVRINOX_ROWS_EXE, TAVRINOX_ROWS_EXE, "--rom-path", DEMO_ROMS "/game", "--bios-path",
-              DEMO_ROMS "/system", "--headless", "--frames", "6", "--screenshot", ("2:" + first).c_str(),
-              "--screenshot", ("5:" + second).c_str(), "--dump-misses", list.c_str(), (char *)nullptr);
-        _exit(127);
-    }
+    spawn_options closed_pipe;
+    closed_pipe.err_fd = pipe_fds[1];
+    child_process p({TAVRINOX_ROWS_EXE, "--rom-path", DEMO_ROMS "/game", "--bios-path", DEMO_ROMS "/system",
+                     "--headless", "--frames", "6", "--screenshot", "2:" + first, "--screenshot", "5:" + second,
+                     "--dump-misses", list},
+                    closed_pipe);
     close(pipe_fds[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(p.pid, 0);
+    EXPECT_EQ(p.wait(), 0) << "ended by a signal, or another status";
     EXPECT_EQ(slurp(first).rfind("\x89PNG", 0), 0u);
     EXPECT_EQ(slurp(second).rfind("\x89PNG", 0), 0u);
     EXPECT_TRUE(std::regex_match(slurp(list), std::regex("([0-9A-F]{6}\n)+")));

@@ -9,7 +9,7 @@
 #include "frontend/frontend.h"
 #include "frontend/frontend_internal.h"
 #include "sound/sound.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 
@@ -76,6 +76,44 @@ TEST_F(Audio, QueueAboveTheHighWaterMarkDropsTheFrame) {
     EXPECT_EQ(SDL_GetAudioDeviceStatus(audio_device), SDL_AUDIO_PLAYING);
     EXPECT_GT(SDL_GetQueuedAudioSize(audio_device), 26640u);
     frontend_close();
+}
+
+// Muting silences the window only: the WAV file of a muted windowed run
+// holds, byte for byte, what the same frames give without --mute.
+TEST_F(Audio, MuteKeepsTheWavFileByteForByte) {
+    std::string files[2];
+    for (int muted = 0; muted < 2; muted++) {
+        files[muted] = dir + "/run" + std::to_string(muted) + ".wav";
+        ASSERT_EQ(frontend_open("tavrinox test", 1, 0, nullptr, 0), 0);
+        if (muted) frontend_mute();
+        ASSERT_EQ(wav_open(files[muted].c_str()), 0);
+        for (int frame = 0; frame < 4; frame++) {
+            std::vector<stereo_frame> frames = tone(frame % 2 ? 939 : 938);
+            frontend_audio(frames.data(), frames.size());
+        }
+        frontend_close();
+        frontend_muted = 0;
+    }
+    const std::string plain = read_file(files[0]), muted = read_file(files[1]);
+    ASSERT_EQ(plain.size(), 44u + 4 * (938 + 939) * 2);
+    EXPECT_TRUE(muted == plain) << muted.size() << " bytes muted, " << plain.size() << " without --mute";
+}
+
+// A queue below 6,660 bytes is topped up with silence up to that mark before
+// the frame, so an empty queue holds the silence and then the frame's bytes.
+// Holding the device's lock keeps SDL's audio thread from playing any of the
+// queue before it is measured.
+TEST_F(Audio, EmptyQueueIsToppedUpWithSilenceBeforeTheFrame) {
+    ASSERT_EQ(frontend_open("tavrinox test", 1, 0, nullptr, 0), 0);
+    ASSERT_NE(audio_device, 0u);
+    ASSERT_EQ(SDL_GetQueuedAudioSize(audio_device), 0u);
+    std::vector<stereo_frame> frames = tone(938);
+    SDL_LockAudioDevice(audio_device);
+    sdl_queue_audio(frames.data(), frames.size());
+    const uint32_t queued = SDL_GetQueuedAudioSize(audio_device);
+    SDL_UnlockAudioDevice(audio_device);
+    frontend_close();
+    EXPECT_EQ(queued, 6660u + 4 * 938);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 #include "frontend/frontend_internal.h"
 #include "main/main.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
-#include "support.h"
+#include "support/support.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +42,17 @@ probe ffprobe(const std::string &path) {
     probe p;
     std::sscanf(out.c_str(), "%d,%d,%d", &p.width, &p.height, &p.frames);
     return p;
+}
+
+// The video stream's frame rate as ffprobe states it, a fraction "N/D".
+std::string frame_rate(const std::string &path) {
+    std::string out;
+    EXPECT_EQ(run_tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=r_frame_rate", "-of",
+                        "csv=p=0", path},
+                       &out),
+              0)
+        << path;
+    return out.substr(0, out.find('\n'));
 }
 
 std::vector<uint8_t> read_png_rgb(const std::string &path, int *w, int *h) {
@@ -90,6 +101,7 @@ TEST_F(Record, ThreeFramesAt640x448MatchTheScreenshotsWithinTheEncodersError) {
     EXPECT_EQ(info.width, 640);
     EXPECT_EQ(info.height, 448);
     EXPECT_EQ(info.frames, 3);
+    EXPECT_EQ(frame_rate(mp4), "15625/264");  // 12,000,000 / 202,752 frames a second
 
     std::string raw;
     ASSERT_EQ(run_tool({"ffmpeg", "-v", "error", "-i", mp4, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &raw), 0);
@@ -289,6 +301,22 @@ TEST_F(Windowed, EscapeInTheWindowQuitsAndTheRecordingHoldsEveryFrame) {
     long long clocks = std::stoll(err.substr(at + 9));
     EXPECT_GE(clocks / 202752, 1);
     EXPECT_EQ(ffprobe(mp4).frames, clocks / 202752 + 1) << clocks;
+}
+
+// A windowed run keeps the machine's pace: the frames a longer run has over
+// a shorter one take their time on the wall clock, 59.19 a second. Start-up
+// and closing are the same in both runs and drop out of the difference.
+TEST_F(Windowed, FramesRunAtTheMachinesRateOnTheWallClock) {
+    const int frames[2] = {30, 240};
+    double seconds[2];
+    for (int i = 0; i < 2; i++) {
+        const auto started = std::chrono::steady_clock::now();
+        child_process p(tavrinox({"--frames", std::to_string(frames[i]), "--scale", "1"}), options);
+        ASSERT_EQ(p.wait(), 0) << p.err();
+        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    const double rate = (frames[1] - frames[0]) / (seconds[1] - seconds[0]);
+    EXPECT_NEAR(rate, 59.185606, 59.185606 * 0.05) << seconds[0] << " s and " << seconds[1] << " s";
 }
 
 }  // namespace

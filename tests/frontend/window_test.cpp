@@ -11,7 +11,7 @@
 #include <filesystem>
 #include "frontend/frontend_internal.h"
 #include "main/main.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "support/support.h"
 #include "test_support.h"
 
 namespace {
@@ -21,15 +22,14 @@ struct run_result {
     std::string err;
 };
 
-run_result run_tavrinox(const scratch_dir &dir, const std::vector<std::string> &extra, const std::string &tag) {
-    std::string command = "CV_TIMING=1 '" TAVRINOX_EXE "' --rom-path '" SKIP_ROMS "/game' --bios-path '" SKIP_ROMS
-                          "/system' --headless --frames " + std::to_string(FRAMES);
-    for (const std::string &a : extra) command += " '" + a + "'";
-    const std::string err_path = dir.str() + "/" + tag + ".err";
-    command += " 2> '" + err_path + "'";
-    const int status = std::system(command.c_str());
-    const std::vector<uint8_t> err = read_file(err_path);
-    return {status, std::string(err.begin(), err.end())};
+run_result run_tavrinox(const std::vector<std::string> &extra) {
+    std::vector<std::string> args = {TAVRINOX_EXE, "--rom-path", SKIP_ROMS "/game", "--bios-path", SKIP_ROMS "/system",
+                                     "--headless", "--frames", std::to_string(FRAMES)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    spawn_options timing;
+    timing.env = {"CV_TIMING=1"};
+    const program_result r = run_program(args, timing);
+    return {r.status, r.err};
 }
 
 std::string timing_line(const std::string &err) {
@@ -54,7 +54,7 @@ TEST(FrameSkip, ScreenshotsMatchARunThatDrawsEveryFrame) {
 
     std::vector<std::string> every;
     for (int f = 0; f < FRAMES; f++) every.insert(every.end(), {"--screenshot", std::to_string(f) + ":" + shot("all", f)});
-    const run_result all = run_tavrinox(dir, every, "all");
+    const run_result all = run_tavrinox(every);
     ASSERT_EQ(all.status, 0) << all.err;
     ASSERT_NE(timing_line(all.err), "") << all.err;
 
@@ -70,12 +70,11 @@ TEST(FrameSkip, ScreenshotsMatchARunThatDrawsEveryFrame) {
     // Alone: the first frame, around the cut, and late frames after many
     // that were not drawn (frame 16 is the next cut).
     for (int frame : {0, 7, 8, 9, 16, 31, 39}) {
-        const std::string tag = "one" + std::to_string(frame);
-        const run_result one =
-            run_tavrinox(dir, {"--screenshot", std::to_string(frame) + ":" + shot("one", frame)}, tag);
+        const run_result one = run_tavrinox({"--screenshot", std::to_string(frame) + ":" + shot("one", frame)});
         ASSERT_EQ(one.status, 0) << one.err;
         EXPECT_EQ(timing_line(one.err), timing_line(all.err)) << "frame " << frame;
-        const std::vector<uint8_t> want = read_file(shot("all", frame)), got = read_file(shot("one", frame));
+        const std::vector<uint8_t> want = read_file(std::filesystem::path(shot("all", frame))),
+                                   got = read_file(std::filesystem::path(shot("one", frame)));
         ASSERT_FALSE(want.empty());
         EXPECT_TRUE(got == want) << "screenshot of frame " << frame << " differs";
     }

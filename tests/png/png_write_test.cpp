@@ -1,6 +1,7 @@
 // PNG writer: exact layout of the file, stored-block boundaries, failure
 // results, and a full decode by independent readers.
 #include "frontend/frontend.h"
+#include "support/support.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -167,17 +168,25 @@ TEST(PngWrite, ReplacesAnExistingLargerFile) {
 
 TEST(PngWrite, FailuresReturnMinusOneAndPrintNothing) {
     uint32_t pixel = 0;
+    const std::string dir = temp_dir("png-full"), full = make_full_device(dir);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     // A folder that does not exist: the file cannot be created.
     EXPECT_EQ(png_write("/nonexistent-folder/shot.png", &pixel, 1, 1), -1);
     // A device that accepts the open but fails every write.
-    if (access("/dev/full", W_OK) == 0) {
+    if (!full.empty()) {
         std::vector<uint32_t> px(320 * 224);
-        EXPECT_EQ(png_write("/dev/full", px.data(), 320, 224), -1);
+        EXPECT_EQ(png_write(full.c_str(), px.data(), 320, 224), -1);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    if (!full.empty()) {
+        struct stat st;
+        ASSERT_EQ(stat(full.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
+    }
+    std::filesystem::remove_all(dir);
+    if (full.empty()) GTEST_SKIP() << "no device node of the test's own can be made here; the full-device case did not run";
 }
 
 // The file in place is replaced only as a whole: a write that fails (the
@@ -310,15 +319,10 @@ TEST(PngWrite, PythonZlibDecodesTheExactPixels) {
         auto px = test_picture(s[0], s[1]);
         std::string path = temp_path("py.png"), out = temp_path("py.rgb");
         ASSERT_EQ(png_write(path.c_str(), px.data(), s[0], s[1]), 0);
-        std::string cmd = std::string(PYTHON3) + " " + PNG_DECODE_SCRIPT + " " + path + " " + out;
-        FILE *p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char line[64] = {};
-        bool got = std::fgets(line, sizeof line, p) != nullptr;
-        int status = pclose(p);
-        ASSERT_EQ(status, 0) << "decoder failed for " << s[0] << "x" << s[1];
-        ASSERT_TRUE(got);
-        EXPECT_EQ(std::string(line), std::to_string(s[0]) + " " + std::to_string(s[1]) + "\n");
+        std::string line;
+        ASSERT_EQ(run_tool({PYTHON3, PNG_DECODE_SCRIPT, path, out}, &line), 0)
+            << "decoder failed for " << s[0] << "x" << s[1];
+        EXPECT_EQ(line, std::to_string(s[0]) + " " + std::to_string(s[1]) + "\n");
         EXPECT_EQ(read_file(out), expected_rgb(px)) << s[0] << "x" << s[1];
         std::remove(path.c_str());
         std::remove(out.c_str());

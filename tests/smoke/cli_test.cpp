@@ -1,73 +1,29 @@
 // tavrinox as a process: usage, exit statuses, a headless run on the demo
 // ROM set, and a headless run stopped by a signal.
+#include "support/support.h"
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A started tavrinox whose standard error goes to a file.
-struct process {
-    pid_t pid = -1;
-    fs::path err_path;
-
-    process(std::vector<std::string> args, bool timing) {
-        err_path = fs::temp_directory_path() / ("tavrinox-smoke-" + std::to_string(getpid()) + "-" +
-                                               std::to_string(counter++) + ".err");
+// A started tavrinox; CV_TIMING is set only for the runs that ask for it.
+struct process : child_process {
+    static std::vector<std::string> with_exe(std::vector<std::string> args) {
         args.insert(args.begin(), TAVRINOX_EXE);
-        std::vector<char *> argv;
-        for (std::string &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_text;
-        for (char **e = environ; *e; e++)
-            if (std::string(*e).rfind("CV_TIMING=", 0) != 0) env_text.push_back(*e);
-        if (timing) env_text.push_back("CV_TIMING=1");
-        std::vector<char *> envp;
-        for (std::string &e : env_text) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&pid, TAVRINOX_EXE, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        return args;
     }
-    ~process() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        fs::remove(err_path);
+    static spawn_options timing_env(bool timing) {
+        spawn_options options;
+        options.env = {timing ? "CV_TIMING=1" : "CV_TIMING"};
+        return options;
     }
-    // The exit status, or -1 when the process did not exit normally.
-    int wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string err() const { return slurp(err_path); }
-    static inline int counter = 0;
+    process(std::vector<std::string> args, bool timing) : child_process(with_exe(std::move(args)), timing_env(timing)) {}
 };
 
 struct result {

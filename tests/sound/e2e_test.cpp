@@ -1,6 +1,7 @@
 // The demo ROM set heard end to end: tavrinox runs headless with --wav, and
 // Python's wave module reads the file back (tests/sound/wav_check.py) to
 // measure pitches, decode the ADPCM sections and find where sounds start.
+#include "support/support.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,23 +28,6 @@ std::string slurp(const fs::path &path) {
     return s.str();
 }
 
-struct command_result {
-    int status;
-    std::string output;
-};
-
-command_result run(const std::string &command) {
-    command_result r{-1, ""};
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-    return r;
-}
-
 struct DemoWav : testing::Test {
     fs::path dir;
     void SetUp() override {
@@ -53,20 +37,23 @@ struct DemoWav : testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // A headless run of the demo set; returns the WAV file's path.
-    fs::path tavrinox(const std::string &name, int frames, const std::string &extra = "",
+    fs::path tavrinox(const std::string &name, int frames, const std::vector<std::string> &extra = {},
                       const std::string &system_dir = std::string(DEMO_ROMS) + "/system") {
         const fs::path wav = dir / (name + ".wav");
-        const command_result r = run(std::string(TAVRINOX_EXE) + " --rom-path " + DEMO_ROMS + "/game --bios-path " +
-                                     system_dir + " --headless --frames " + std::to_string(frames) + " --wav " +
-                                     wav.string() + " " + extra);
-        EXPECT_EQ(r.status, 0) << r.output;
+        std::vector<std::string> args = {TAVRINOX_EXE, "--rom-path", std::string(DEMO_ROMS) + "/game",
+                                         "--bios-path", system_dir, "--headless", "--frames", std::to_string(frames),
+                                         "--wav", wav.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const program_result r = run_program(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
         return wav;
     }
-    void check(const std::string &what, const fs::path &wav, int frames, const std::string &extra = "") {
-        const command_result r = run(std::string(PYTHON3) + " " + WAV_CHECK + " " + what + " " + wav.string() + " " +
-                                     std::to_string(frames) + " " + extra);
-        EXPECT_EQ(r.status, 0) << r.output;
-        std::printf("%s", r.output.c_str());
+    void check(const std::string &what, const fs::path &wav, int frames, const std::vector<std::string> &extra = {}) {
+        std::vector<std::string> args = {PYTHON3, WAV_CHECK, what, wav.string(), std::to_string(frames)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const program_result r = run_program(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::printf("%s", r.out.c_str());
     }
     std::string sample_rom() { return std::string(DEMO_ROMS) + "/game/game-v1.rom"; }
 };
@@ -80,11 +67,11 @@ TEST_F(DemoWav, FmNoteAndSsgToneSoundAtTheirProgrammedFrequencies) {
 }
 
 TEST_F(DemoWav, AdpcmADrumsStartWhereTheirCommandsImplyAndDecodeToTheEncoderInput) {
-    check("adpcm_a", tavrinox("drums", 60), 60, sample_rom());
+    check("adpcm_a", tavrinox("drums", 60), 60, {sample_rom()});
 }
 
 TEST_F(DemoWav, AdpcmBPhraseStartsWhereItsCommandImpliesAndDecodesToTheEncoderInput) {
-    check("adpcm_b", tavrinox("phrase", 150), 150, sample_rom());
+    check("adpcm_b", tavrinox("phrase", 150), 150, {sample_rom()});
 }
 
 TEST_F(DemoWav, TwoRunsGiveIdenticalFiles) {
@@ -96,8 +83,8 @@ TEST_F(DemoWav, TwoRunsGiveIdenticalFiles) {
 TEST_F(DemoWav, AButtonPressChangesTheSoundFromThePressOnAndNotBefore) {
     const fs::path script = dir / "press.txt";
     std::ofstream(script) << "# a snare hit over the tune\n" << PRESS_FRAME << " a\n";
-    const fs::path plain = tavrinox("plain", FRAMES), pressed = tavrinox("pressed", FRAMES, "--input " + script.string());
-    check("press", pressed, FRAMES, plain.string() + " " + std::to_string(PRESS_FRAME));
+    const fs::path plain = tavrinox("plain", FRAMES), pressed = tavrinox("pressed", FRAMES, {"--input", script.string()});
+    check("press", pressed, FRAMES, {plain.string(), std::to_string(PRESS_FRAME)});
 }
 
 // The Z80 may do anything with a sound ROM of random bytes; the program must
@@ -116,7 +103,7 @@ TEST_F(DemoWav, RandomSoundRomRunsSixHundredFramesWithoutACrash) {
             if (!halts && (uint8_t)c == 0x76) c = 0;
         }
         std::ofstream(system / "base-snd.rom", std::ios::binary | std::ios::trunc) << rom;
-        const fs::path wav = tavrinox("random" + std::to_string(halts), 600, "", system.string());
+        const fs::path wav = tavrinox("random" + std::to_string(halts), 600, {}, system.string());
         check("header", wav, 600);
     }
 }

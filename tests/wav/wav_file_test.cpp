@@ -4,15 +4,19 @@
 #include "frontend/frontend.h"
 #include "frontend/wav_file.h"
 #include "sound/sound.h"
+#include "support/support.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,26 +67,64 @@ TEST(WavFile, IndependentReaderSeesEverySampleOfTheRun) {
     }
 #ifdef PYTHON3
     // Python's wave module checks the chunk layout on its own.
-    std::string cmd = std::string(PYTHON3) +
-                      " -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-                      "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\" " + path;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[128] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
-    EXPECT_EQ(pclose(p), 0);
-    EXPECT_EQ(std::string(line), "2 2 55555 " + std::to_string(all.size()) + "\n");
+    std::string line;
+    EXPECT_EQ(run_tool({PYTHON3, "-c",
+                        "import wave,sys; w=wave.open(sys.argv[1]); "
+                        "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())",
+                        path},
+                       &line),
+              0);
+    EXPECT_EQ(line, "2 2 55555 " + std::to_string(all.size()) + "\n");
 #endif
     std::remove(path.c_str());
 }
 
+// Every field of the 44-byte header after a short run, against the
+// format's table; readers that ignore the byte rate or the block align
+// would not notice a wrong one.
+TEST(WavFile, HeaderHoldsEveryFieldOfTheFormat) {
+    const std::string path = temp_path("header.wav");
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    std::vector<stereo_frame> f = ramp(938, 3);
+    wav_append(f.data(), f.size());
+    wav_append(f.data(), 939);
+    wav_close();
+    const uint32_t data_bytes = 4 * (938 + 939);
+    const struct {
+        size_t offset, size;
+        const char *text;  // or, when null, the little-endian number
+        uint32_t number;
+    } fields[] = {
+        {0, 4, "RIFF", 0},  {4, 4, nullptr, 36 + data_bytes}, {8, 4, "WAVE", 0},    {12, 4, "fmt ", 0},
+        {16, 4, nullptr, 16}, {20, 2, nullptr, 1},              {22, 2, nullptr, 2},  {24, 4, nullptr, 55555},
+        {28, 4, nullptr, 222220}, {32, 2, nullptr, 4},          {34, 2, nullptr, 16}, {36, 4, "data", 0},
+        {40, 4, nullptr, data_bytes},
+    };
+    std::vector<uint8_t> want;
+    for (const auto &field : fields) {
+        ASSERT_EQ(field.offset, want.size());
+        for (size_t i = 0; i < field.size; i++)
+            want.push_back(field.text ? (uint8_t)field.text[i] : (uint8_t)(field.number >> (8 * i)));
+    }
+    ASSERT_EQ(want.size(), 44u);
+    const std::vector<uint8_t> d = read_file(path);
+    ASSERT_EQ(d.size(), 44 + data_bytes);
+    EXPECT_EQ(std::vector<uint8_t>(d.begin(), d.begin() + 44), want);
+    std::remove(path.c_str());
+}
+
 TEST(WavFile, UnwritablePlacesFailTheOpen) {
-    for (const char *path : {"/nonexistent-folder/x.wav", "/dev/full"}) {
+    const std::string dir = temp_dir("wav-full"), full = make_full_device(dir);
+    std::vector<std::string> paths = {"/nonexistent-folder/x.wav"};
+    if (!full.empty()) paths.push_back(full);
+    for (const std::string &path : paths) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(wav_open(path), -1) << path;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + std::string(path) + "\n");
+        EXPECT_EQ(wav_open(path.c_str()), -1) << path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + path + "\n");
     }
     wav_close();  // nothing open: nothing happens
+    std::filesystem::remove_all(dir);
+    if (full.empty()) GTEST_SKIP() << "no device node of the test's own can be made here; the full-device case did not run";
 }
 
 // A file size limit makes the disk refuse part-way through a frame's
@@ -115,27 +157,54 @@ TEST(WavFile, FailedWriteStopsOutputAndTheHeaderCountsWhatArrived) {
     std::remove(path.c_str());
 }
 
-// /dev/null takes everything and can be rewound, so the header limit is
-// reached without writing 4 GiB anywhere.
+// A FIFO whose reader throws the bytes away takes any amount and stores
+// nothing, so the header limit is reached without writing 4 GiB anywhere;
+// the reader's count is what reached the output. An append is refused
+// whole when it does not fit, also when part of it would.
 TEST(WavFile, StopsAppendingBeforeTheHeaderSizesWouldWrap) {
-    ASSERT_EQ(wav_open("/dev/null"), 0);
     const uint64_t limit_frames = WAV_MAX_DATA_BYTES / 4;
     static_assert(WAV_MAX_DATA_BYTES + 36ull <= UINT32_MAX && WAV_MAX_DATA_BYTES + 40ull > UINT32_MAX);
+    const struct {
+        uint64_t fill;                  // frames appended first, without a warning
+        std::vector<uint64_t> appends;  // then these, the first refused
+    } cases[] = {
+        {limit_frames, {1, 1}},  // exactly full, then past it
+        {limit_frames - 1, {2}},  // one frame short: two only partly fit
+    };
     std::vector<stereo_frame> big(1u << 24);
-    testing::internal::CaptureStderr();
-    uint64_t sent = 0;
-    while (sent + big.size() <= limit_frames) {
-        wav_append(big.data(), big.size());
-        sent += big.size();
+    for (const auto &c : cases) {
+        SCOPED_TRACE("filled with " + std::to_string(c.fill) + " frames");
+        const std::string dir = temp_dir("wav-limit"), path = dir + "/fifo";
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        uint64_t received = 0;
+        std::thread reader([&] {
+            const int fd = open(path.c_str(), O_RDONLY);
+            if (fd < 0) return;
+            fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+            std::vector<char> buffer(1 << 20);
+            ssize_t n;
+            while ((n = read(fd, buffer.data(), buffer.size())) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0) received += (uint64_t)n;
+            close(fd);
+        });
+        ASSERT_EQ(wav_open(path.c_str()), 0);
+        testing::internal::CaptureStderr();
+        uint64_t sent = 0;
+        while (sent + big.size() <= c.fill) {
+            wav_append(big.data(), big.size());
+            sent += big.size();
+        }
+        wav_append(big.data(), c.fill - sent);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        testing::internal::CaptureStderr();
+        for (uint64_t n : c.appends) wav_append(big.data(), n);
+        wav_close();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "warning: " + path + " is full: a WAV header cannot count more sound; the rest is not written\n");
+        reader.join();
+        EXPECT_EQ(received, 44 + 4 * c.fill);
+        std::filesystem::remove_all(dir);
     }
-    wav_append(big.data(), limit_frames - sent);  // exactly full: still fine
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    testing::internal::CaptureStderr();
-    wav_append(big.data(), 1);
-    wav_append(big.data(), 1);
-    wav_close();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning: /dev/null is full: a WAV header cannot count more sound; the rest is not written\n");
 }
 
 TEST(WavFile, PipeKeepsTheOpeningHeaderWithoutAFailure) {

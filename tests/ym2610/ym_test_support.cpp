@@ -1,4 +1,5 @@
 #include "ym_test_support.h"
+#include "support/support.h"
 
 #include <cmath>
 #include <cstdio>
@@ -192,8 +193,7 @@ bool read_wav(const std::string &path, wav_data &out) {
 bool render_script(const std::string &name, const std::string &script, wav_data &out) {
     const std::string s = scratch_path(name + ".txt"), wav = scratch_path(name + ".wav");
     if (!write_file(s, script)) return false;
-    const std::string cmd = std::string("\"") + YM_RENDER_PATH + "\" \"" + s + "\" \"" + wav + "\"";
-    if (std::system(cmd.c_str()) != 0) return false;
+    if (run_tool({YM_RENDER_PATH, s, wav}) != 0) return false;
     return read_wav(wav, out);
 }
 

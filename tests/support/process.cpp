@@ -1,3 +1,4 @@
+// Programs started directly with an argument list, never through a shell.
 #include "support.h"
 #include <fcntl.h>
 #include <poll.h>
@@ -6,15 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char **environ;
 
 namespace {
+
+std::string env_name(const std::string &entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> merged_env(const std::vector<std::string> &extra) {
     std::vector<std::string> env;
@@ -22,14 +22,18 @@ std::vector<std::string> merged_env(const std::vector<std::string> &extra) {
         std::string s = *e;
         bool replaced = false;
         for (const std::string &x : extra)
-            if (s.compare(0, s.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
+            if (env_name(s) == env_name(x)) replaced = true;
         if (!replaced) env.push_back(s);
     }
-    env.insert(env.end(), extra.begin(), extra.end());
+    for (const std::string &x : extra)
+        if (x.find('=') != std::string::npos) env.push_back(x);
     return env;
 }
 
-pid_t spawn(const std::vector<std::string> &args, const spawn_options &options, int out_fd, const char *err_file) {
+// Standard input reads nothing; out_fd (when >= 0) becomes standard output,
+// and the files named (when not empty) receive standard output and error.
+pid_t spawn(const std::vector<std::string> &args, const spawn_options &options, int out_fd,
+            const std::string &out_file, const std::string &err_file) {
     std::vector<std::string> a = args, env = merged_env(options.env);
     std::vector<char *> argv, envp;
     for (std::string &s : a) argv.push_back(s.data());
@@ -40,7 +44,12 @@ pid_t spawn(const std::vector<std::string> &args, const spawn_options &options, 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    if (err_file) posix_spawn_file_actions_addopen(&actions, 2, err_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!out_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (options.err_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.err_fd, 2);
+    else if (!err_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -62,18 +71,16 @@ int wait_status(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int counter;
-
 }  // namespace
 
 bool x_server::start() {
     int ends[2];
     if (pipe(ends) != 0) return false;
-    spawn_options options;
+    log_dir = temp_dir("xvfb");
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
                                      "-nolisten", "tcp", "-noreset"};
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    pid = spawn(args, options, -1, "/dev/null");
+    pid = spawn(args, {}, -1, log_dir + "/out", log_dir + "/err");
     close(ends[1]);
     std::string number;
     pollfd p{ends[0], POLLIN, 0};
@@ -93,17 +100,20 @@ bool x_server::start() {
 }
 
 void x_server::stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    if (!log_dir.empty()) std::filesystem::remove_all(log_dir);
+    log_dir.clear();
 }
 
 child_process::child_process(const std::vector<std::string> &args, const spawn_options &options) {
-    err_path = (std::filesystem::temp_directory_path() /
-                ("tavrinox-fe-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".err"))
-                   .string();
-    pid = spawn(args, options, -1, err_path.c_str());
+    dir = temp_dir("child");
+    out_path = dir + "/out";
+    err_path = dir + "/err";
+    pid = spawn(args, options, -1, out_path, err_path);
 }
 
 child_process::~child_process() {
@@ -111,7 +121,7 @@ child_process::~child_process() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    std::filesystem::remove(err_path);
+    std::filesystem::remove_all(dir);
 }
 
 int child_process::wait() {
@@ -126,6 +136,7 @@ bool child_process::running() {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
+std::string child_process::out() const { return read_file(out_path); }
 std::string child_process::err() const { return read_file(err_path); }
 
 bool child_process::wait_for_err(const std::string &text, int timeout_ms) {
@@ -139,7 +150,7 @@ bool child_process::wait_for_err(const std::string &text, int timeout_ms) {
 int run_tool(const std::vector<std::string> &args, std::string *out, const spawn_options &options) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-    pid_t pid = spawn(args, options, ends[1], nullptr);
+    pid_t pid = spawn(args, options, ends[1], "", "");
     close(ends[1]);
     std::string text;
     char buffer[65536];
@@ -150,43 +161,9 @@ int run_tool(const std::vector<std::string> &args, std::string *out, const spawn
     return pid > 0 ? wait_status(pid) : -1;
 }
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string temp_dir(const std::string &tag) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("tavrinox-fe-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-bool read_xwd(const std::string &path, rgb_image *image) {
-    std::string data = read_file(path);
-    auto field = [&](int i) -> uint32_t {
-        const unsigned char *p = (const unsigned char *)data.data() + 4 * i;
-        return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    };
-    if (data.size() < 100) return false;
-    uint32_t header_size = field(0), width = field(4), height = field(5), byte_order = field(7);
-    uint32_t bits_per_pixel = field(11), bytes_per_line = field(12), ncolors = field(19);
-    uint32_t red_mask = field(14), green_mask = field(15), blue_mask = field(16);
-    if (bits_per_pixel != 32 || red_mask != 0xFF0000 || green_mask != 0xFF00 || blue_mask != 0xFF) return false;
-    size_t offset = header_size + ncolors * 12;
-    if (data.size() < offset + (size_t)bytes_per_line * height) return false;
-    image->width = (int)width;
-    image->height = (int)height;
-    image->pixels.resize((size_t)width * height);
-    for (uint32_t y = 0; y < height; y++)
-        for (uint32_t x = 0; x < width; x++) {
-            const unsigned char *p = (const unsigned char *)data.data() + offset + y * bytes_per_line + x * 4;
-            uint32_t v = byte_order == 0 ? (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24
-                                         : (uint32_t)p[3] | p[2] << 8 | p[1] << 16 | (uint32_t)p[0] << 24;
-            image->pixels[(size_t)y * width + x] = v & 0xFFFFFF;
-        }
-    return true;
+program_result run_program(const std::vector<std::string> &args, const spawn_options &options) {
+    child_process p(args, options);
+    if (p.pid <= 0) return {-1, "", "cannot start " + args[0] + "\n"};
+    int status = p.wait();
+    return {status, p.out(), p.err()};
 }
