@@ -2,7 +2,10 @@
 // 16-bit little-endian samples) and the run's sound behind it. Written with
 // plain write(2) so the header can state exactly the bytes that reached
 // the file; a failed write ends WAV output for the run, and an unseekable
-// output (a pipe) keeps the header it was opened with.
+// output (a pipe) keeps the header it was opened with. The header is kept
+// current as the sound grows, so a run that ends without closing the file
+// (a kill, a crash, a power cut) leaves a header short of at most the last
+// second.
 #include "frontend/wav_file.h"
 #include "frontend/frontend.h"
 #include "outputs/outputs.h"
@@ -19,6 +22,13 @@ static int wav_fd = -1;
 static bool wav_stopped;  // a write failed or the header is full: no more appends
 static uint32_t wav_data_bytes;
 static std::string wav_name;
+static bool wav_seekable;
+static uint32_t wav_header_bytes;  // the data size the header in the file states
+
+// Half a second of sound: the header is rewritten once it trails by this
+// much, so even while a frame's samples are being appended the file holds
+// less than a second more than its header counts.
+constexpr uint32_t WAV_HEADER_TRAIL = 55555 / 2 * 4;
 
 static void put_le16(uint8_t *p, uint16_t v) {
     p[0] = (uint8_t)v;
@@ -49,10 +59,21 @@ static void wav_warn_failed(int error) {
     wav_stopped = true;
 }
 
+// One write at offset 0 that leaves the append position alone; the whole
+// header in one piece keeps its two sizes consistent with each other. A
+// failure is left to the final rewrite at close to report.
+static void wav_keep_header_current() {
+    if (!wav_seekable || wav_data_bytes - wav_header_bytes < WAV_HEADER_TRAIL) return;
+    uint8_t header[44];
+    build_header(header, wav_data_bytes);
+    if (pwrite(wav_fd, header, sizeof header, 0) == (ssize_t)sizeof header) wav_header_bytes = wav_data_bytes;
+}
+
 static void wav_write_samples(const uint8_t *bytes, size_t size) {
     size_t done = write_all(wav_fd, bytes, size);
     wav_data_bytes += (uint32_t)done;
     if (done != size) wav_warn_failed(errno);
+    wav_keep_header_current();
 }
 
 int wav_open(const char *path) {
@@ -68,6 +89,8 @@ int wav_open(const char *path) {
     wav_stopped = false;
     wav_data_bytes = 0;
     wav_name = path;
+    wav_seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+    wav_header_bytes = 0;
     return 0;
 }
 

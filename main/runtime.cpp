@@ -1,8 +1,11 @@
 // The start-up sequence and the shutdown around the frame loop.
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include "exec/exec.h"
 #include "frontend/frontend.h"
 #include "main/main_internal.h"
@@ -12,6 +15,20 @@
 #include "video/video.h"
 
 namespace {
+
+// A standard descriptor the caller closed ("2>&-") would be the number the
+// next open takes, and the status lines meant for it would land in that
+// output file: each closed one is put on /dev/null first.
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
+}
 
 void shut_down(const run_options *options) {
     input_state input{};
@@ -33,10 +50,14 @@ int run_game(const run_options &options, const game_descriptor *game, const rout
 int runtime_main(int argc, char **argv, const game_descriptor *game, const routine_entry *entries,
                  uint64_t entry_count) {
     frontend_preinit();
+    open_closed_standard_descriptors();
     // A report line to a closed pipe (standard error piped into "head -1")
     // then fails to write instead of ending the run before its screenshots
-    // and its list merge.
+    // and its list merge. Past a file-size limit ("ulimit -f") a write fails
+    // with EFBIG as on a full disk, and the outputs' failed-write paths
+    // apply.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     run_options options;
     if (parse_options(argc, argv, &options) != 0) return 2;

@@ -113,6 +113,37 @@ TEST(WavFile, HeaderHoldsEveryFieldOfTheFormat) {
     std::remove(path.c_str());
 }
 
+// Between opening and closing, the header on disk keeps up with the sound,
+// so a run that never closes the file (killed, crashed) leaves a readable
+// WAV short of at most its last second.
+TEST(WavFile, HeaderKeepsUpWithTheSoundWhileTheFileIsOpen) {
+    const size_t second = 55555 * 4;
+    std::string path = temp_path("growing.wav");
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    std::vector<stereo_frame> f = ramp(939, 3);
+    size_t appended = 0, rewrites = 0;
+    uint32_t last = 0;
+    while (appended < 3 * second) {
+        wav_append(f.data(), f.size());
+        appended += 4 * f.size();
+        std::vector<uint8_t> d = read_file(path);
+        ASSERT_EQ(d.size(), 44 + appended);
+        const uint32_t data = le32(d, 40);
+        ASSERT_EQ(le32(d, 4), 36 + data);
+        ASSERT_LE(data, appended);
+        ASSERT_LT(appended - data, second) << appended;
+        if (data != last) rewrites++;
+        last = data;
+    }
+    // Rewritten a few times a second of sound, not on every frame.
+    EXPECT_GE(rewrites, 3u);
+    EXPECT_LE(rewrites, 12u);
+    wav_close();
+    std::vector<uint8_t> d = read_file(path);
+    EXPECT_EQ(le32(d, 40), appended);
+    std::remove(path.c_str());
+}
+
 TEST(WavFile, UnwritablePlacesFailTheOpen) {
     const std::string dir = temp_dir("wav-full"), full = make_full_device(dir);
     std::vector<std::string> paths = {"/nonexistent-folder/x.wav"};
@@ -205,6 +236,28 @@ TEST(WavFile, StopsAppendingBeforeTheHeaderSizesWouldWrap) {
         EXPECT_EQ(received, 44 + 4 * c.fill);
         std::filesystem::remove_all(dir);
     }
+}
+
+// Several seconds through a pipe: the header rewrites of a growing file are
+// not attempted there and put nothing into the stream.
+TEST(WavFile, PipeGetsNoHeaderRewritesWhileItGrows) {
+    std::string path = temp_path("long_pipe");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = read_file(path); });
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    std::vector<stereo_frame> f = ramp(939, 4);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 180; frame++) wav_append(f.data(), f.size());
+    wav_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    reader.join();
+    ASSERT_EQ(got.size(), 44u + 180 * 3756);
+    EXPECT_EQ(le32(got, 4), 36u);
+    EXPECT_EQ(le32(got, 40), 0u);
+    for (size_t i = 0; i < 180 * 939; i++)
+        ASSERT_EQ((int16_t)(got[44 + 4 * i] | got[45 + 4 * i] << 8), f[i % 939].left) << i;
+    std::remove(path.c_str());
 }
 
 TEST(WavFile, PipeKeepsTheOpeningHeaderWithoutAFailure) {

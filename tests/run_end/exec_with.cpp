@@ -1,0 +1,27 @@
+// Starts a program the way a shell would after "ulimit -f N" or "2>&-":
+//   exec_with [--fsize BYTES] [--close FD]... -- PROGRAM ARGS...
+// sets the file-size limit, closes the descriptors and execs the program.
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv) {
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+        if (i + 1 >= argc) return 126;
+        if (std::strcmp(argv[i], "--fsize") == 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = std::strtoull(argv[i + 1], nullptr, 10);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+        } else if (std::strcmp(argv[i], "--close") == 0) {
+            close(std::atoi(argv[i + 1]));
+        } else {
+            return 126;
+        }
+    }
+    if (i + 1 >= argc) return 126;
+    execv(argv[i + 1], argv + i + 1);
+    return 127;
+}
