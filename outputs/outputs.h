@@ -56,8 +56,9 @@ void replacement_abandon(file_replacement *r);
 // Set by SIGINT, SIGTERM or SIGHUP: the run ends at the next frame boundary
 // and every output is closed properly.
 extern volatile std::sig_atomic_t stop_requested;
-// Installs the handlers. A second stop signal ends the process at once, in
-// case a frame never finishes.
+// Installs the handlers. A second Ctrl-C or SIGTERM ends the process at
+// once, in case a frame never finishes; an inherited ignore of SIGHUP
+// (nohup) is kept.
 void install_stop_signals();
 // The stop signals as a set, for holding them off.
 void stop_signal_set(sigset_t *set);

@@ -1,6 +1,9 @@
-// Starts a program the way a shell would after "ulimit -f N" or "2>&-":
-//   exec_with [--fsize BYTES] [--close FD]... -- PROGRAM ARGS...
-// sets the file-size limit, closes the descriptors and execs the program.
+// Starts a program the way a shell would after "ulimit -f N", "2>&-" or
+// "nohup":
+//   exec_with [--fsize BYTES] [--close FD] [--ignore SIGNAL]... -- PROGRAM ARGS...
+// sets the file-size limit, closes the descriptors, ignores the signals and
+// execs the program.
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -17,6 +20,8 @@ int main(int argc, char **argv) {
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
         } else if (std::strcmp(argv[i], "--close") == 0) {
             close(std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--ignore") == 0) {
+            signal(std::atoi(argv[i + 1]), SIG_IGN);
         } else {
             return 126;
         }

@@ -5,6 +5,8 @@
 // the missed-entry list and no temporaries.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
@@ -193,6 +195,43 @@ TEST_F(RunEnd, HangupEndsTheRunLikeTheOtherStopSignals) {
         EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.wav", "shot.png", "misses.txt"}));
         fs::remove(wav);
         fs::remove(shot);
+    }
+}
+
+// A closed terminal often sends SIGHUP twice (the kernel to the foreground
+// job, the shell to its jobs): the second only asks again. The run is held
+// in its shutdown by a lock on the missed-entry list meanwhile, so the
+// second hangup surely comes after the first was taken. Under nohup the
+// hangup is ignored and the run goes on until something else ends it.
+TEST_F(RunEnd, RepeatedHangupEndsTheRunCleanlyAndNohupIgnoresIt) {
+    {
+        write_text(misses, "C00400\n");
+        const int lock = open(misses.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        child_process p(tavrinox({"--wav", wav, "--dump-misses", misses}));
+        ASSERT_TRUE(wait_for_size(wav, 44 + SECOND_OF_SOUND, 20000)) << p.err();
+        kill(p.pid, SIGHUP);
+        ASSERT_TRUE(p.wait_for_err("[exec] native blocks", 20000)) << p.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(p.pid, SIGHUP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(p.running());
+        close(lock);
+        EXPECT_EQ(p.wait(), 0) << p.err();
+        EXPECT_NE(p.err().find(" now lists 1\n"), std::string::npos) << p.err();
+        expect_complete_wav(wav);
+        fs::remove(wav);
+    }
+    {
+        child_process p(wrapped({"--ignore", std::to_string(SIGHUP)}, {"--wav", wav}));
+        ASSERT_TRUE(wait_for_size(wav, 44 + SECOND_OF_SOUND, 20000)) << p.err();
+        kill(p.pid, SIGHUP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(p.running()) << p.err();
+        kill(p.pid, SIGTERM);
+        EXPECT_EQ(p.wait(), 0) << p.err();
+        expect_complete_wav(wav);
     }
 }
 
