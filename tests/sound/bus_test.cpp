@@ -1,5 +1,7 @@
 // The Z80's memory map, bank windows, port decoder, latches and NMI rules,
 // driven by small Z80 programs of our own where the kit's part matters.
+#include <climits>
+
 #include "sound_fixture.h"
 
 namespace {
@@ -131,6 +133,23 @@ TEST_F(Bus, PortMirrorsReachTheSameFunctions) {
     for (uint8_t p : {1, 2, 3, 7, 12, 13, 14, 15}) EXPECT_EQ(z80_port_in(&z80, p), 0) << int(p);
 }
 
+TEST_F(Bus, BankOneDataWriteIsNeverTimerControl) {
+    start();
+    chip(0, 0x24, 0xFF);
+    chip(0, 0x25, 3);
+    chip(0, 0x27, 0x05);  // A running; bank 0's latch stays at 0x27
+    ym_shadow.ym_timer_flags = 3;
+    const int64_t due = timer_a_due;
+    // As timer control 0x3A would stop A, start B and reset both flags.
+    chip(1, 0x27, 0x3A);
+    EXPECT_EQ(ym_shadow.register_mirror[1][0x27], 0x3A);
+    EXPECT_EQ(ym_shadow.register_mirror[0][0x27], 0x05);
+    EXPECT_EQ(ym_shadow.timer_control, 0x05);
+    EXPECT_EQ(ym_shadow.ym_timer_flags, 3);
+    EXPECT_EQ(timer_a_due, due);
+    EXPECT_EQ(timer_b_due, INT64_MAX);
+}
+
 TEST_F(Bus, OutputToPortZeroClearsTheLatchButNotThePendingCommand) {
     start();
     sound_command_write(0x42);
@@ -232,6 +251,16 @@ TEST_F(Bus, RomSwitchRestartsTheZ80AndKeepsBothLatches) {
     EXPECT_EQ(z80_clock, 600);
     run_to(700);
     EXPECT_EQ(z80_ram[0x10], 0xBB) << "the game ROM runs from address 0";
+}
+
+TEST_F(Bus, RomSwitchFirstRunsTheOldProgramUpToTheCallersTime) {
+    // The old program replies in its instruction at Z80 clocks 269-280, just
+    // before the switch at 300.
+    put(system_rom, 0, {LD_B, 20, 0x10, 0xFE /* djnz $ */, LD_A, 0x5A, OUT_N, 0x0C, JR, 0xFE});
+    start();
+    cpu_state.cycle_count = 3 * 300;
+    sound_select_rom(0);
+    EXPECT_EQ(sound_reply, 0x5A);
 }
 
 TEST_F(Bus, CommandAndReplyBringTheZ80UpToTheCallersTime) {

@@ -27,15 +27,20 @@ TEST_F(Timing, ResetStandsTheClocksAtTheCallersTimeAndKeepsTheRing) {
 TEST_F(Timing, SyncAtOrPastTheTargetRunsNoInstruction) {
     put(system_rom, 0, {JR, 0xFE});
     start();
-    for (int64_t ahead : {0, 7}) {
-        cpu_state.cycle_count = 3 * 1000;
-        z80_clock = 1000 + ahead;
+    // The target is cycle_count / 3 truncated: 3,001 and 3,002 still mean 1,000.
+    const struct {
+        int64_t cycles, clock;
+    } cases[] = {{3000, 1000}, {3000, 1007}, {3001, 1000}, {3002, 1000}};
+    for (const auto &c : cases) {
+        cpu_state.cycle_count = c.cycles;
+        z80_clock = c.clock;
         const uint64_t t = z80.tstates;
         sound_sync();
-        EXPECT_EQ(z80.tstates, t);
-        EXPECT_EQ(z80_clock, 1000 + ahead);
+        EXPECT_EQ(z80.tstates, t) << c.cycles << " at " << c.clock;
+        EXPECT_EQ(z80_clock, c.clock);
     }
     // One clock short of the target runs one whole instruction past it.
+    z80_clock = 1007;
     cpu_state.cycle_count = 3 * 1008 + 2;
     sound_sync();
     EXPECT_EQ(z80_clock, 1007 + 12);
@@ -142,6 +147,29 @@ TEST_F(Timing, LoadEnableAndResetInOneWriteStartsATimerWithItsFlagClear) {
     EXPECT_EQ(ym_shadow.register_mirror[0][0x27], 0x15);
 }
 
+// A watchdog reset or a ROM switch leaves no timer loaded and no flag set,
+// so the next program's first 0x27 write starts its timers.
+TEST_F(Timing, ResetClearsTimerControlAndFlagsForTheNextProgram) {
+    const struct {
+        const char *name;
+        void (*reset)();
+    } cases[] = {{"sound reset", [] { sound_reset(); }}, {"ROM switch", [] { sound_select_rom(0); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sound_rom_system = 1;
+        cpu_state.cycle_count = 0;
+        start();
+        chip(0, 0x27, 0x0F);  // both timers loaded, their flags enabled
+        ym_shadow.ym_timer_flags = 3;
+        cpu_state.cycle_count = 3 * 5000;
+        c.reset();
+        EXPECT_EQ(ym_shadow.ym_timer_flags, 0);
+        chip(0, 0x27, 0x0F);
+        EXPECT_EQ(timer_a_due, 5000 + 73728);
+        EXPECT_EQ(timer_b_due, 5000 + 294912);
+    }
+}
+
 // IM 1 handler: counts, resets flag A (keeping A loaded and enabled), EI, RETI.
 struct TimerInterrupt : Timing {
     void load() {
@@ -151,6 +179,7 @@ struct TimerInterrupt : Timing {
         start();
         chip(0, 0x24, 0xF0);  // 64 x 72 = 4,608 clocks
         chip(0, 0x25, 0);
+        chip(0, 0x26, 0xFC);  // B the same: 4 x 1,152
     }
 };
 
@@ -162,12 +191,21 @@ TEST_F(TimerInterrupt, EnabledFlagDrivesIntAsALevelUntilTheZ80ResetsIt) {
 }
 
 TEST_F(TimerInterrupt, TimerWithoutItsFlagEnableNeverRaisesInt) {
-    load();
-    chip(0, 0x27, 0x01);
-    run_to(4608 * 10 + 100);
-    EXPECT_EQ(z80_ram[0], 0);
-    EXPECT_EQ(ym_shadow.ym_timer_flags, 0);
-    EXPECT_EQ(timer_a_due, 4608 * 11) << "the period keeps going";
+    const struct {
+        const char *name;
+        uint8_t control;  // load bit only
+        const int64_t &due;
+    } cases[] = {{"A", 0x01, timer_a_due}, {"B", 0x02, timer_b_due}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cpu_state.cycle_count = 0;
+        load();
+        chip(0, 0x27, c.control);
+        run_to(4608 * 10 + 100);
+        EXPECT_EQ(z80_ram[0], 0);
+        EXPECT_EQ(ym_shadow.ym_timer_flags, 0);
+        EXPECT_EQ(c.due, 4608 * 11) << "the period keeps going";
+    }
 }
 
 // SSG noise from reset: a sequence without repeats, the same every time.

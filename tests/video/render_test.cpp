@@ -633,6 +633,9 @@ TEST(RenderReference, RandomScenesMatchTheStepByStepWalk) {
             vram[VRAM_SPRITE_HEIGHT + j] = height;
             vram[VRAM_SPRITE_X + j] = (uint16_t)rng();
         }
+        // The words after the sprite tables hold no sprites.
+        for (int i = 0x8000; i < 0x8800; i++)
+            if ((i & 0x1FF) >= 381 || i >= 0x8600) vram[i] = (uint16_t)rng();
         expect_rows_match_the_walk("random scene " + std::to_string(scene));
         gfx_free();
     }

@@ -308,6 +308,40 @@ TEST(FmKeyOn, ANoteAfterItsReleaseHasDiedSoundsLikeTheFirst) {
     }
 }
 
+// A channel rests only once all four operators are silent. On algorithm 7
+// only the slow operator is heard; the others, muted, release fast. Which
+// operator is the slow one must not matter.
+class RestingTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RestingTest, AChannelSoundsUntilItsLastOperatorHasDied) {
+    constexpr uint8_t release_reg[4] = {0x81, 0x89, 0x85, 0x8D};  // OP1-OP4 of channel slot 1
+    const int slow = GetParam();
+    fm_voice v;
+    v.audible_ops = static_cast<uint8_t>(1 << slow);
+    auto release = [&](uint8_t others_rr) {
+        chip_fixture f;
+        ymt::apply_writes(f, ymt::fm_voice_writes(v));
+        for (int op = 0; op < 4; op++) f.w(0, release_reg[op], op == slow ? 9 : others_rr);
+        f.w(0, 0x28, ymt::key_value(1, 0xF));
+        f.run(1000);
+        f.w(0, 0x28, ymt::key_value(1, 0));
+        return left_of(f.run(12000));
+    };
+    // Muted operators put out nothing, so how fast they die is not heard.
+    const auto all_slow = release(9);
+    ASSERT_GT(peak(all_slow, 2000), 1000) << "long after a release at rate 15 (300 outputs)";
+    ASSERT_EQ(peak(all_slow, 11000), 0);
+    EXPECT_EQ(release(15), all_slow);
+
+    // Keyed on alone on a resting channel, it sounds at once.
+    chip_fixture f;
+    ymt::apply_writes(f, ymt::fm_voice_writes(v));
+    f.w(0, 0x28, ymt::key_value(1, static_cast<uint8_t>(1 << slow)));
+    EXPECT_GT(peak(left_of(f.run(100))), 8000);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowOperator, RestingTest, ::testing::Values(0, 1, 2, 3));
+
 TEST(FmChannelMask, OnlyMaskedSlotsSound) {
     for (int slot = 0; slot < 6; slot++) {
         fm_voice v;

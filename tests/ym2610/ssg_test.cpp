@@ -109,13 +109,35 @@ TEST(SsgMixer, NoiseIsIrregularAndGatedByTheMixer) {
     EXPECT_EQ(*std::min_element(c.begin() + 2, c.end()), *std::max_element(c.begin() + 2, c.end()));
 }
 
+// Each output averages its nine ticks: a tone flipping every six ticks, far
+// faster than the outputs, keeps its mean at half its level, and every
+// output mixes both halves of the wave.
+TEST(SsgTone, ShortPeriodAveragesToHalfItsLevel) {
+    chip_fixture f;
+    f.w(0, 0x07, 0x3F);
+    f.w(0, 0x08, 0x0F);
+    const int32_t level = f.run(2)[1].data[2];
+    f.w(0, 0x00, 3);
+    f.w(0, 0x07, 0x3E);
+    const auto s = ssg_of(f.run(1200));
+    double sum = 0;
+    for (int32_t x : s) {
+        sum += x;
+        ASSERT_GT(x, 0);
+        ASSERT_LT(x, level);
+    }
+    EXPECT_NEAR(sum / 1200, level / 2.0, level * 0.01);
+}
+
 // The tone, noise and envelope generators run on whether or not a channel
 // lets them be heard: after a long silence the output is the one of a chip
-// that was never silenced.
+// that was never silenced, also when both are given a new period halfway
+// through the silence.
 struct silence_case {
     const char *name;
     std::vector<std::pair<uint8_t, uint8_t>> setup, mute, unmute;
     uint32_t silent;  // outputs
+    std::vector<std::pair<uint8_t, uint8_t>> halfway = {};
 };
 
 class SsgSilenceTest : public ::testing::TestWithParam<silence_case> {};
@@ -130,8 +152,15 @@ TEST_P(SsgSilenceTest, GeneratorsRunOnWhileUnheard) {
     heard.run(1000);
     silenced.run(1000);
     for (const auto &[r, v] : c.mute) silenced.w(0, r, v);
-    heard.run(c.silent);
-    auto quiet = ssg_of(silenced.run(c.silent));
+    heard.run(c.silent / 2);
+    auto quiet = ssg_of(silenced.run(c.silent / 2));
+    for (const auto &[r, v] : c.halfway) {
+        heard.w(0, r, v);
+        silenced.w(0, r, v);
+    }
+    heard.run(c.silent - c.silent / 2);
+    const auto rest = ssg_of(silenced.run(c.silent - c.silent / 2));
+    quiet.insert(quiet.end(), rest.begin(), rest.end());
     EXPECT_EQ(*std::max_element(quiet.begin() + 1, quiet.end()), 0);
     for (const auto &[r, v] : c.unmute) silenced.w(0, r, v);
     EXPECT_EQ(ssg_of(heard.run(20000)), ssg_of(silenced.run(20000))) << c.name;
@@ -156,7 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A single rise to full level, silenced while it rises and heard again
         // after it holds there.
         silence_case{"envelope hold", {{0x07, 0x3F}, {0x0B, 0x00}, {0x0C, 0x04}, {0x0D, 0x0D}, {0x08, 0x10}},
-                     {{0x08, 0x00}}, {{0x08, 0x10}}, 30001}),
+                     {{0x08, 0x00}}, {{0x08, 0x10}}, 30001},
+        // The new period counts from the counter's last firing on the old one.
+        silence_case{"tone period change", {{0x00, 0x23}, {0x01, 0x01}, {0x07, 0x3E}, {0x08, 0x0F}},
+                     {{0x08, 0x00}}, {{0x08, 0x0F}}, 100003, {{0x00, 0x45}}},
+        silence_case{"envelope period change",
+                     {{0x07, 0x3F}, {0x0B, 0x03}, {0x0C, 0x00}, {0x0D, 0x0A}, {0x08, 0x10}},
+                     {{0x08, 0x00}}, {{0x08, 0x10}}, 50001, {{0x0B, 0x05}}}),
     [](const ::testing::TestParamInfo<silence_case> &info) {
         std::string n = info.param.name;
         for (char &ch : n) if (ch == ' ') ch = '_';
