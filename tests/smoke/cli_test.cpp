@@ -1,6 +1,8 @@
 // tavrinox as a process: usage, exit statuses, a headless run on the demo
 // ROM set, and a headless run stopped by a signal.
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -128,7 +130,7 @@ TEST(Cli, MissingFixRomGivesTwoLinesAndExitsOne) {
     result r = run({"--rom-path", dir.string(), "--bios-path", system_dir, "--headless"});
     fs::remove_all(dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: cannot open " + dir.string() + "/game-s1.rom\n" +
+    EXPECT_EQ(r.err, "error: cannot open " + dir.string() + "/game-s1.rom: " + std::strerror(ENOENT) + "\n" +
                          "error: missing ROM files; see docs/running.md for the expected set\n");
 }
 

@@ -5,8 +5,10 @@
 #include "frontend/wav_file.h"
 #include "sound/sound.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -77,10 +79,15 @@ TEST(WavFile, IndependentReaderSeesEverySampleOfTheRun) {
 }
 
 TEST(WavFile, UnwritablePlacesFailTheOpen) {
-    for (const char *path : {"/nonexistent-folder/x.wav", "/dev/full"}) {
+    const struct {
+        const char *path;
+        int error;  // why the open fails: the folder is missing, the device full
+    } cases[] = {{"/nonexistent-folder/x.wav", ENOENT}, {"/dev/full", ENOSPC}};
+    for (const auto &c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(wav_open(path), -1) << path;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + std::string(path) + "\n");
+        EXPECT_EQ(wav_open(c.path), -1) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "error: cannot write " + std::string(c.path) + ": " + std::strerror(c.error) + "\n");
     }
     wav_close();  // nothing open: nothing happens
 }
