@@ -81,7 +81,7 @@ int wav_open(const char *path) {
     uint8_t header[44];
     build_header(header, 0);
     if (fd < 0 || write_all(fd, header, sizeof header) != sizeof header) {
-        std::fprintf(stderr, "error: cannot write %s\n", path);
+        std::fprintf(stderr, "error: cannot write %s: %s\n", path, std::strerror(errno));
         if (fd >= 0) close(fd);
         return -1;
     }

@@ -140,7 +140,7 @@ int append_span(const input_span &span) {
 int input_script_load(const char *path) {
     FILE *f = std::fopen(path, "r");
     if (!f) {
-        std::fprintf(stderr, "error: cannot open %s\n", path);
+        std::fprintf(stderr, "error: cannot open %s: %s\n", path, std::strerror(errno));
         return -1;
     }
     char line[line_room];

@@ -57,6 +57,10 @@ enum : uint64_t {
     ZOOM_ROM_BYTES = 0x10000,         // copied whole by the tile conversion
 };
 enum { MAX_SAMPLE_ROMS = 8 };
+// The system folder's files besides the --bios one.
+inline constexpr const char *SYSTEM_FIX_FILE = "base-fix.rom";
+inline constexpr const char *SYSTEM_SOUND_FILE = "base-snd.rom";
+inline constexpr const char *ZOOM_ROM_FILE = "base-zoom.rom";
 
 // Returns the whole file in a heap block and stores its size, or null after
 // printing "error: cannot open" (or with no message on a short read).
@@ -90,6 +94,13 @@ int load_rom_set(const run_options *options, const game_descriptor *game, rom_se
 // Frees every image still held, also those of a set that failed to load;
 // the consumers must be done with them.
 void free_rom_set(rom_set *set);
+
+// ---- Output names -----------------------------------------------------------
+
+// 0, or 2 after printing one "error: " line naming both, when two outputs
+// (--wav, --record, --dump-misses, each --screenshot with a name) lead to one
+// file, or an output leads to a ROM file of the set or to the --input script.
+int check_output_names(const run_options *options, const game_descriptor *game);
 
 // ---- Frame loop -------------------------------------------------------------
 

@@ -21,7 +21,7 @@ uint8_t *load_file(const char *folder, const char *name, uint64_t *size) {
     // an absurd size and a FIFO would wait for a writer for good.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        std::fprintf(stderr, "error: cannot open %s\n", path);
+        std::fprintf(stderr, "error: cannot open %s: %s\n", path, std::strerror(errno));
         return nullptr;
     }
     struct stat st;

@@ -26,9 +26,9 @@ int load_rom_set(const run_options *options, const game_descriptor *game, rom_se
     // Every load is attempted, so that each missing file is named.
     set->program_rom_image = load_program_roms(game_dir, game);
     set->system_rom = load_file(system_dir, options->bios_name, &set->system_rom_size);
-    set->system_fix_rom = load_file(system_dir, "base-fix.rom", &set->system_fix_size);
-    set->system_sound_rom = load_file(system_dir, "base-snd.rom", &set->system_sound_size);
-    set->zoom_rom = load_file(system_dir, "base-zoom.rom", &set->zoom_size);
+    set->system_fix_rom = load_file(system_dir, SYSTEM_FIX_FILE, &set->system_fix_size);
+    set->system_sound_rom = load_file(system_dir, SYSTEM_SOUND_FILE, &set->system_sound_size);
+    set->zoom_rom = load_file(system_dir, ZOOM_ROM_FILE, &set->zoom_size);
     set->sprite_rom_image = load_sprite_roms(game_dir, game);
     set->game_fix_rom = load_file(game_dir, game->fix_rom, &set->game_fix_size);
     set->game_sound_rom = load_file(game_dir, game->sound_rom, &set->game_sound_size);
@@ -42,9 +42,9 @@ int load_rom_set(const run_options *options, const game_descriptor *game, rom_se
         std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options->bios_name);
         return 1;
     }
-    bool sizes_ok = big_enough("base-fix.rom", set->system_fix_size, SYSTEM_FIX_BYTES);
-    sizes_ok = big_enough("base-snd.rom", set->system_sound_size, SYSTEM_SOUND_BYTES) && sizes_ok;
-    sizes_ok = big_enough("base-zoom.rom", set->zoom_size, ZOOM_ROM_BYTES) && sizes_ok;
+    bool sizes_ok = big_enough(SYSTEM_FIX_FILE, set->system_fix_size, SYSTEM_FIX_BYTES);
+    sizes_ok = big_enough(SYSTEM_SOUND_FILE, set->system_sound_size, SYSTEM_SOUND_BYTES) && sizes_ok;
+    sizes_ok = big_enough(ZOOM_ROM_FILE, set->zoom_size, ZOOM_ROM_BYTES) && sizes_ok;
     sizes_ok = big_enough(game->sound_rom, set->game_sound_size, 1) && sizes_ok;
     if (!sizes_ok) return 1;
 

@@ -61,6 +61,7 @@ int runtime_main(int argc, char **argv, const game_descriptor *game, const routi
 
     run_options options;
     if (parse_options(argc, argv, &options) != 0) return 2;
+    if (check_output_names(&options, game) != 0) return 2;
 
     if (options.input_path && input_script_load(options.input_path) != 0) return 1;
 

@@ -290,7 +290,7 @@ TEST(input_script, cannot_open) {
     std::string missing = temp_path("no_such_dir") + "/script.txt";
     script_run run = run_path(missing);
     EXPECT_EQ(run.result, -1);
-    EXPECT_EQ(run.errors, "error: cannot open " + missing + "\n");
+    EXPECT_EQ(run.errors, "error: cannot open " + missing + ": " + std::string(std::strerror(ENOENT)) + "\n");
     EXPECT_EQ(frames_with(run, INPUT_P1, 0), "-12-120");
 }
 

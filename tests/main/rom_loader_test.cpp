@@ -1,7 +1,9 @@
 // Reading ROM files and building the program and sprite images, on small
 // layouts of our own.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +11,9 @@
 #include "test_support.h"
 
 namespace {
+
+// The end of the line that names a file which is not there.
+const std::string gone = std::string(": ") + std::strerror(ENOENT) + "\n";
 
 struct loaded {
     uint8_t *block;
@@ -49,7 +54,7 @@ TEST(LoadFile, MissingFileNamesTheJoinedPathAndStoresNothing) {
     loaded l = load(dir.str(), "sub/none.rom");
     EXPECT_EQ(l.block, nullptr);
     EXPECT_EQ(l.size, 0xDEADu);
-    EXPECT_EQ(l.err, "error: cannot open " + dir.str() + "/sub/none.rom\n");
+    EXPECT_EQ(l.err, "error: cannot open " + dir.str() + "/sub/none.rom" + gone);
 }
 
 // Only regular files are ROM files: a folder would report an absurd size
@@ -226,7 +231,7 @@ TEST(ProgramRoms, MissingChunkFileFails) {
     write_sized(dir.path / "p1.rom", 0x10000, 0);
     program_result r = build_program(dir.str(), small_game(0, 0x10000, 1));
     EXPECT_EQ(r.image, nullptr);
-    EXPECT_EQ(r.err, "error: cannot open " + dir.str() + "/p2.rom\n");
+    EXPECT_EQ(r.err, "error: cannot open " + dir.str() + "/p2.rom" + gone);
 }
 
 game_descriptor sprite_game(uint32_t sprite_size) {
@@ -284,7 +289,7 @@ TEST(SpriteRoms, BothFilesOfAPairAreTriedBeforeFailing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_sprite_roms(dir.str().c_str(), &g), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "error: cannot open " + dir.str() + "/c1.rom\nerror: cannot open " + dir.str() + "/c2.rom\n");
+              "error: cannot open " + dir.str() + "/c1.rom" + gone + "error: cannot open " + dir.str() + "/c2.rom" + gone);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Loading this build's whole ROM set from folders made by the ROM set tool,
 // then broken one file at a time.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "test_support.h"
 
 namespace {
+
+// The end of the line that names a file which is not there.
+const std::string gone = std::string(": ") + std::strerror(ENOENT) + "\n";
 
 struct RomSet : testing::Test {
     scratch_dir dir;
@@ -69,13 +74,13 @@ TEST_F(RomSet, GeneratedSetLoadsInTheOrderTheMachineReadsIt) {
 TEST_F(RomSet, EachMissingFileIsNamedBeforeOneSummary) {
     std::filesystem::remove(game("game-s1.rom"));
     EXPECT_EQ(load(), 1);
-    EXPECT_EQ(err, "error: cannot open " + game_dir + "/game-s1.rom\n" + summary);
+    EXPECT_EQ(err, "error: cannot open " + game_dir + "/game-s1.rom" + gone + summary);
 
     std::filesystem::remove(system("base-zoom.rom"));
     std::filesystem::remove(game("game-c4.rom"));
     EXPECT_EQ(load(), 1);
-    EXPECT_EQ(err, "error: cannot open " + system_dir + "/base-zoom.rom\n" + "error: cannot open " + game_dir +
-                       "/game-c4.rom\n" + "error: cannot open " + game_dir + "/game-s1.rom\n" + summary);
+    EXPECT_EQ(err, "error: cannot open " + system_dir + "/base-zoom.rom" + gone + "error: cannot open " + game_dir +
+                       "/game-c4.rom" + gone + "error: cannot open " + game_dir + "/game-s1.rom" + gone + summary);
 }
 
 TEST_F(RomSet, ShortProgramFileNamesTheFile) {
@@ -177,7 +182,7 @@ TEST_F(RomSet, EmptySampleRomLoadsWithSizeZero) {
 TEST_F(RomSet, MissingSampleRomFailsWithTheLoaderMessageAlone) {
     std::filesystem::remove(game("game-v3.rom"));
     EXPECT_EQ(load(), 1);
-    EXPECT_EQ(err, "error: cannot open " + game_dir + "/game-v3.rom\n");
+    EXPECT_EQ(err, "error: cannot open " + game_dir + "/game-v3.rom" + gone);
 }
 
 TEST_F(RomSet, WithoutASystemFolderEverythingComesFromTheGameFolder) {

@@ -148,7 +148,7 @@ TEST_F(Runtime, ScriptIsReadBeforeAnyRomFile) {
     std::string script = (dir.path / "no-such-script.txt").string();
     run_result r = run({"--rom-path", "/nonexistent", "--input", script});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: cannot open " + script + "\n");
+    EXPECT_EQ(r.err, "error: cannot open " + script + ": " + std::strerror(ENOENT) + "\n");
 }
 
 TEST_F(Runtime, FolderAsScriptEndsTheStartUp) {
@@ -172,7 +172,7 @@ TEST_F(Runtime, MissingRomFileReturnsOne) {
     std::filesystem::remove(dir.path / "game" / "game-s1.rom");
     run_result r = run(base_args());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: cannot open " + game_dir + "/game-s1.rom\n" +
+    EXPECT_EQ(r.err, "error: cannot open " + game_dir + "/game-s1.rom: " + std::strerror(ENOENT) + "\n" +
                          "error: missing ROM files; see docs/running.md for the expected set\n");
 }
 

@@ -47,6 +47,13 @@ const char *held(const void *got, const void *want) { return got ? same(got, wan
 
 void frontend_preinit() { line("frontend_preinit"); }
 
+int check_output_names(const run_options *options, const game_descriptor *) {
+    line("check_output_names wav=%s record=%s misses=%s", options->wav_path ? options->wav_path : "(null)",
+         options->record_path ? options->record_path : "(null)",
+         options->dump_misses_path ? options->dump_misses_path : "(null)");
+    return failing == "check_output_names" ? 2 : 0;
+}
+
 int input_script_load(const char *path) {
     line("input_script_load %s", path);
     return failing == "input_script_load" ? -1 : 0;
@@ -198,6 +205,7 @@ const std::vector<std::string> every_option = {
 
 const char every_step[] =
     "frontend_preinit\n"
+    "check_output_names wav=w.wav record=r.mp4 misses=m.txt\n"
     "input_script_load i.txt\n"
     "load_rom_set g s b.rom\n"
     "map_init image=ok size=0x500000 system=ok backup=1\n"
@@ -235,6 +243,7 @@ TEST_F(Startup, StepsThatOnlyOptionsAskForAreLeftOut) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
               "frontend_preinit\n"
+              "check_output_names wav=(null) record=(null) misses=(null)\n"
               "load_rom_set roms roms base-prog.rom\n"
               "map_init image=ok size=0x500000 system=ok backup=1\n"
               "io_reset 1\n"
@@ -271,6 +280,7 @@ struct failure_case {
 
 TEST_F(Startup, AFailedStepEndsTheStartUpWithItsStatus) {
     const failure_case cases[] = {
+        {"check_output_names", "", "", 2, "check_output_names wav=w.wav record=r.mp4 misses=m.txt\n", ""},
         {"input_script_load", "", "", 1, "input_script_load i.txt\n", ""},
         {"load_rom_set", "", "", 1, "load_rom_set g s b.rom\n", "program=none system=none sprite=none sample=none"},
         {"", "--rtc", "2024-13-01T00:00:00", 2, "error: --rtc wants YYYY-MM-DDTHH:MM:SS\n",

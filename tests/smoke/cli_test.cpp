@@ -2,6 +2,9 @@
 // ROM set, and a headless run stopped by a signal.
 #include "support/support.h"
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <filesystem>
@@ -84,7 +87,7 @@ TEST(Cli, MissingFixRomGivesTwoLinesAndExitsOne) {
     result r = run({"--rom-path", dir.string(), "--bios-path", system_dir, "--headless"});
     fs::remove_all(dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: cannot open " + dir.string() + "/game-s1.rom\n" +
+    EXPECT_EQ(r.err, "error: cannot open " + dir.string() + "/game-s1.rom: " + std::strerror(ENOENT) + "\n" +
                          "error: missing ROM files; see docs/running.md for the expected set\n");
 }
 

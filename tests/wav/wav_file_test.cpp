@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,12 +147,14 @@ TEST(WavFile, HeaderKeepsUpWithTheSoundWhileTheFileIsOpen) {
 
 TEST(WavFile, UnwritablePlacesFailTheOpen) {
     const std::string dir = temp_dir("wav-full"), full = make_full_device(dir);
-    std::vector<std::string> paths = {"/nonexistent-folder/x.wav"};
-    if (!full.empty()) paths.push_back(full);
-    for (const std::string &path : paths) {
+    // Why each open fails: the folder is missing, the device is full.
+    std::vector<std::pair<std::string, int>> cases = {{"/nonexistent-folder/x.wav", ENOENT}};
+    if (!full.empty()) cases.push_back({full, ENOSPC});
+    for (const auto &[path, error] : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(wav_open(path.c_str()), -1) << path;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + path + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "error: cannot write " + path + ": " + std::strerror(error) + "\n");
     }
     wav_close();  // nothing open: nothing happens
     std::filesystem::remove_all(dir);
