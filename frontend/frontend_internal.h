@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include "video/video.h"  // SCREEN_WIDTH, SCREEN_HEIGHT, FRAMES_PER_SECOND
 
 struct input_state;
 struct stereo_frame;
@@ -17,7 +18,6 @@ extern int32_t frontend_muted;
 
 // ---- Window, input and pacing -----------------------------------------------
 
-constexpr int32_t SOURCE_WIDTH = 320, SOURCE_HEIGHT = 224;
 
 extern SDL_Window *sdl_window;
 extern SDL_Renderer *sdl_renderer;
@@ -72,7 +72,7 @@ void sdl_queue_audio(const stereo_frame *frames, uint64_t count);
 
 // ---- Recorder ------------------------------------------------------------------
 
-constexpr size_t RECORD_FRAME_BYTES = SOURCE_WIDTH * SOURCE_HEIGHT * 4;
+constexpr size_t RECORD_FRAME_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 4;
 
 // The name ffmpeg is given for path: unchanged, except that a name that
 // begins with '-' gets "./" in front so it is not read as an option.

@@ -3,7 +3,7 @@
 // add up from frame to frame.
 #include "frontend/frontend_internal.h"
 
-uint64_t frame_period_ticks(uint64_t frequency) { return (uint64_t)((double)frequency / 59.185606); }
+uint64_t frame_period_ticks(uint64_t frequency) { return (uint64_t)((double)frequency / FRAMES_PER_SECOND); }
 
 pacing_step pace_frame(uint64_t deadline, uint64_t now, uint64_t frequency) {
     deadline += frame_period_ticks(frequency);

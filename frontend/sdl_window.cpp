@@ -2,6 +2,7 @@
 // pump, letterboxed presentation and closing.
 #include "frontend/frontend_internal.h"
 #include "main/input_state.h"
+#include "sound/sound.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 void open_audio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{};
-        want.freq = 55555;
+        want.freq = SAMPLE_RATE;
         want.format = AUDIO_S16LSB;
         want.channels = 2;
         want.samples = 1024;
@@ -49,8 +50,8 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen) {
     }
     fullscreen_state = fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SOURCE_WIDTH * scale,
-                                  SOURCE_HEIGHT * scale, flags);
+    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale,
+                                  SCREEN_HEIGHT * scale, flags);
     if (!sdl_window) {
         std::fprintf(stderr, "error: SDL_CreateWindow: %s\n", SDL_GetError());
         sdl_close();
@@ -67,7 +68,7 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen) {
         return -1;
     }
     sdl_texture = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    SOURCE_WIDTH, SOURCE_HEIGHT);
+                                    SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!sdl_texture) {
         std::fprintf(stderr, "error: SDL_CreateTexture: %s\n", SDL_GetError());
         sdl_close();
@@ -96,19 +97,19 @@ int sdl_pump(const uint32_t *pixels, input_state *input) {
 }
 
 letterbox_rect letterbox_for(int32_t out_w, int32_t out_h) {
-    float sx = (float)out_w / SOURCE_WIDTH, sy = (float)out_h / SOURCE_HEIGHT;
+    float sx = (float)out_w / SCREEN_WIDTH, sy = (float)out_h / SCREEN_HEIGHT;
     float s = sx < sy ? sx : sy;
-    int32_t w = (int32_t)(SOURCE_WIDTH * s + 0.5f), h = (int32_t)(SOURCE_HEIGHT * s + 0.5f);
+    int32_t w = (int32_t)(SCREEN_WIDTH * s + 0.5f), h = (int32_t)(SCREEN_HEIGHT * s + 0.5f);
     return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
 void present_frame(const uint32_t *pixels) {
-    SDL_UpdateTexture(sdl_texture, nullptr, pixels, SOURCE_WIDTH * 4);
+    SDL_UpdateTexture(sdl_texture, nullptr, pixels, SCREEN_WIDTH * 4);
     SDL_RenderClear(sdl_renderer);
-    int w = SOURCE_WIDTH, h = SOURCE_HEIGHT;
+    int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
     if (SDL_GetRendererOutputSize(sdl_renderer, &w, &h) != 0) {
-        w = SOURCE_WIDTH;
-        h = SOURCE_HEIGHT;
+        w = SCREEN_WIDTH;
+        h = SCREEN_HEIGHT;
     }
     letterbox_rect r = letterbox_for(w, h);
     SDL_Rect dest{r.x, r.y, r.w, r.h};

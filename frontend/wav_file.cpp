@@ -28,7 +28,7 @@ static uint32_t wav_header_bytes;  // the data size the header in the file state
 // Half a second of sound: the header is rewritten once it trails by this
 // much, so even while a frame's samples are being appended the file holds
 // less than a second more than its header counts.
-constexpr uint32_t WAV_HEADER_TRAIL = 55555 / 2 * 4;
+constexpr uint32_t WAV_HEADER_TRAIL = SAMPLE_RATE / 2 * 4;
 
 static void put_le16(uint8_t *p, uint16_t v) {
     p[0] = (uint8_t)v;
@@ -46,8 +46,8 @@ static void build_header(uint8_t *h, uint32_t data_bytes) {
     put_le32(h + 16, 16);
     put_le16(h + 20, 1);
     put_le16(h + 22, 2);
-    put_le32(h + 24, 55555);
-    put_le32(h + 28, 55555 * 4);
+    put_le32(h + 24, SAMPLE_RATE);
+    put_le32(h + 28, SAMPLE_RATE * 4);
     put_le16(h + 32, 4);
     put_le16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "main/input_script.h"
 #include "main/main.h"
+#include "video/video.h"  // the display size and its line and frame clocks
 
 struct routine_entry;
 
@@ -105,15 +106,12 @@ int check_output_names(const run_options *options, const game_descriptor *game);
 // ---- Frame loop -------------------------------------------------------------
 
 enum : int64_t {
-    LINE_CLOCKS = 768,
-    FRAME_LINES = 264,
-    FRAME_CLOCKS = LINE_CLOCKS * FRAME_LINES,  // 202,752
     FIRST_DRAWN_STEP = 17,                     // step k draws row k - 17
     LAST_DRAWN_STEP = 240,
     VBLANK_STEP = 241,
     VBLANK_OFFSET = 574,  // clocks into the vertical-blank step
 };
-enum { SCREEN_WIDTH = 320, SCREEN_HEIGHT = 224, AUDIO_FRAMES = 4096 };
+enum { AUDIO_FRAMES = 4096 };
 
 void machine_reset();
 void run_to_clock(int64_t target);

@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+// Stereo frames a second of the WAV file and the audio device (the chip
+// makes one every 72 sound-processor clocks, about 55,556 a second).
+inline constexpr uint32_t SAMPLE_RATE = 55555;
+
 struct stereo_frame {
     int16_t left;
     int16_t right;

@@ -68,7 +68,7 @@ constexpr uint16_t BACKDROP = 4095;
 // x - 512 and one at x <= 319 may reach 334; only 0-319 are kept.
 constexpr int PAD = 16;
 struct line_buffer {
-    alignas(16) uint16_t colour[PAD + 320 + PAD];
+    alignas(16) uint16_t colour[PAD + SCREEN_WIDTH + PAD];
     uint16_t *at(int position) { return colour + PAD + position; }
 };
 
@@ -296,10 +296,10 @@ void render_line(int y, uint32_t *row) {
     const int line = y + 16;
     line_buffer buf;
     uint16_t *colour = buf.at(0);
-    for (int i = 0; i < 320; i++) colour[i] = BACKDROP;
+    for (int i = 0; i < SCREEN_WIDTH; i++) colour[i] = BACKDROP;
     draw_sprites(line, buf);
     draw_fix(line, buf);
-    for (int i = 0; i < 320; i += 4) {
+    for (int i = 0; i < SCREEN_WIDTH; i += 4) {
         uint64_t four;
         std::memcpy(&four, colour + i, 8);
         row[i] = pal[four & 0xFFFF];

@@ -3,6 +3,16 @@
 #pragma once
 #include <cstdint>
 
+// --- The display and its timing (constants) ---
+
+// The visible picture: 320 x 224 pixels, display lines 16 to 239.
+inline constexpr int32_t SCREEN_WIDTH = 320, SCREEN_HEIGHT = 224;
+// 68000 clocks: 768 a display line, 264 lines a frame.
+inline constexpr int64_t CPU_CLOCKS_PER_SECOND = 12000000;
+inline constexpr int64_t LINE_CLOCKS = 768, FRAME_LINES = 264, FRAME_CLOCKS = LINE_CLOCKS * FRAME_LINES;
+// CPU_CLOCKS_PER_SECOND / FRAME_CLOCKS, as the pacing reckons it.
+inline constexpr double FRAMES_PER_SECOND = 59.185606;
+
 // Video RAM word indexes of the areas the line renderer reads. Sprite j's
 // tile map is the 64 words from 64 x j; its attribute words are one per
 // sprite in each table; the fix map is 40 columns of 32 rows, column-major.

@@ -39,7 +39,7 @@ static void timer_reload_now() {
 // Display line in bits 7-15 (lines 0-255 as 0x100-0x1FF, 256-263 as
 // 0xF8-0xFF), the animation phase in bits 0-2.
 static uint16_t line_counter() {
-    int64_t line = (cpu_state.cycle_count - frame_start_clock) / 768;
+    int64_t line = (cpu_state.cycle_count - frame_start_clock) / LINE_CLOCKS;
     int64_t c = line + 0x100;
     if (c > 0x1FF) c = line - 8;
     return (uint16_t)(c << 7 | (anim_counter & 7));

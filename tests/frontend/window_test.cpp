@@ -28,9 +28,9 @@ struct Window : testing::Test {
         ASSERT_TRUE(x.start());
         setenv("DISPLAY", x.display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        frame.resize(SOURCE_WIDTH * SOURCE_HEIGHT);
-        for (int y = 0; y < SOURCE_HEIGHT; y++)
-            for (int x0 = 0; x0 < SOURCE_WIDTH; x0++) frame[y * SOURCE_WIDTH + x0] = pattern(x0, y);
+        frame.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
+        for (int y = 0; y < SCREEN_HEIGHT; y++)
+            for (int x0 = 0; x0 < SCREEN_WIDTH; x0++) frame[y * SCREEN_WIDTH + x0] = pattern(x0, y);
         headless_mode = 0;
         frontend_muted = 0;
         ASSERT_EQ(sdl_open("tavrinox test", 2, 0), 0);
@@ -82,7 +82,7 @@ struct Window : testing::Test {
                 bool inside = x0 >= r.x && x0 < r.x + r.w && y >= r.y && y < r.y + r.h;
                 uint32_t want = 0;
                 if (inside) {
-                    double u = (x0 + 0.5 - r.x) * SOURCE_WIDTH / r.w, v = (y + 0.5 - r.y) * SOURCE_HEIGHT / r.h;
+                    double u = (x0 + 0.5 - r.x) * SCREEN_WIDTH / r.w, v = (y + 0.5 - r.y) * SCREEN_HEIGHT / r.h;
                     double fu = u - std::floor(u), fv = v - std::floor(v);
                     if (fu < 0.02 || fu > 0.98 || fv < 0.02 || fv > 0.98) continue;
                     want = pattern((int)u, (int)v) & 0xFFFFFF;
