@@ -4,6 +4,7 @@
 // failed start-up that must leave an older recording alone, a stalled ffmpeg,
 // and stop signals that end a windowed run like a quit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -119,7 +120,11 @@ size_t count(const std::string &text, const std::string &what) {
 struct Record : testing::Test {
     std::string dir;
     void SetUp() override { dir = temp_dir("record"); }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // A failing case may leave its ffmpeg behind: it names this folder.
+        for (pid_t pid : processes_naming(dir)) kill(pid, SIGKILL);
+        fs::remove_all(dir);
+    }
 };
 
 // Recorded frame j is the frame buffer after frame j ran, as is screenshot j.
@@ -334,6 +339,40 @@ TEST_F(Record, StalledFfmpegGivesWayToTheFirstStopSignal) {
         EXPECT_TRUE(fs::exists(misses));
         EXPECT_GE(ffprobe(mp4).frames, 1);
     }
+}
+
+// ffmpeg blocked on its own output (a FIFO of the test's that nobody reads)
+// cannot finish even when continued: after a stop signal the run still
+// ends, ffmpeg killed and reported.
+TEST_F(Record, FfmpegThatCannotFinishAfterAStopSignalIsKilledAndTheRunEnds) {
+    const std::string ts = dir + "/out.ts", wav = dir + "/out.wav";
+    if (mkfifo(ts.c_str(), 0600) != 0) GTEST_SKIP() << "note: no FIFO in " << dir;
+    const int reader = open(ts.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
+    ASSERT_GE(reader, 0);
+    child_process p(tavrinox({"--headless", "--record", ts, "--wav", wav}));
+    ASSERT_TRUE(p.wait_for_err("[tavrinox]", 10000)) << p.err();
+    std::vector<pid_t> kids;
+    ASSERT_TRUE(wait_until([&] { return !(kids = children(p.pid)).empty(); }, 5000));
+    // ffmpeg blocked on the full FIFO after taking frames, then tavrinox on
+    // ffmpeg's input.
+    auto writing = [](pid_t pid) {
+        return read_file("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until([&] { return writing(kids[0]); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return writing(p.pid); }, 20000));
+    kill(p.pid, SIGINT);
+    const int status = wait_exit(p, 30000);
+    close(reader);
+    ASSERT_EQ(status, 0) << p.err();
+    const std::string err = p.err();
+    EXPECT_NE(err.find("warning: recording stopped: Interrupted system call\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: ffmpeg ended by signal 9\n"), std::string::npos) << err;
+    EXPECT_TRUE(processes_naming(dir).empty()) << "ffmpeg outlived tavrinox";
+    const std::string header = read_file(wav);
+    ASSERT_GE(header.size(), 44u);
+    uint32_t data_bytes;
+    std::memcpy(&data_bytes, header.data() + 40, 4);
+    EXPECT_EQ(data_bytes, header.size() - 44);
 }
 
 // With no display SDL would fall back to a window nobody sees: start-up
