@@ -315,7 +315,8 @@ TEST_F(Record, StalledFfmpegGivesWayToTheFirstStopSignal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some frames reach ffmpeg
         ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
         const std::string wchan = "/proc/" + std::to_string(p.pid) + "/wchan";
-        ASSERT_TRUE(wait_until([&] { return read_file(wchan).find("pipe_write") != std::string::npos; }, 10000)) << read_file(wchan);
+        ASSERT_TRUE(wait_until([&] { return read_file(wchan).find("pipe_write") != std::string::npos; }, 10000))
+            << read_file(wchan);
         kill(p.pid, sig);
         const int status = wait_exit(p, 20000);
         kill(kids[0], SIGCONT);  // lets a left-over ffmpeg end with the test
