@@ -81,8 +81,8 @@ std::string record_output_name(const char *path);
 // recording's folder is missing or cannot be written).
 int recorder_start(const char *path);
 // Writes one whole frame; on failure prints the one "recording stopped"
-// warning and ends the recording, the run going on. A stop request gives up
-// a write that ffmpeg does not take.
+// warning and ends the recording, the run going on. After a stop request a
+// write that ffmpeg takes nothing of for two seconds is given up.
 void recorder_write(const uint32_t *pixels);
 // Closes the pipe, waits for ffmpeg and warns about a nonzero exit. Before
 // any frame it kills ffmpeg instead; after a write given up on a stop

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,16 +109,39 @@ int recorder_start(const char *path) {
     return 0;
 }
 
+// After a stop request a frame is still written whole as long as ffmpeg
+// keeps taking it; one that takes nothing for two seconds is given up on.
+// Non-blocking, so a write cannot wait on a stalled ffmpeg for ever.
+namespace {
+bool write_rest_after_stop(const char *bytes, size_t size) {
+    fcntl(record_pipe, F_SETFL, fcntl(record_pipe, F_GETFL) | O_NONBLOCK);
+    size_t done = 0;
+    while (true) {
+        done += write_all(record_pipe, bytes + done, size - done);
+        if (done == size) return true;
+        if (errno != EAGAIN) return false;
+        pollfd ready{record_pipe, POLLOUT, 0};
+        if (poll(&ready, 1, 2000) == 0) {
+            errno = EINTR;
+            record_abandoned = true;
+            return false;
+        }
+    }
+}
+}  // namespace
+
 // The run ignores SIGPIPE, so a write to a pipe whose reader has gone fails
 // with EPIPE instead of ending the process.
 void recorder_write(const uint32_t *pixels) {
     if (record_pipe < 0) return;
-    // A stop request ends a write that a stalled ffmpeg does not take.
-    if (write_all(record_pipe, pixels, RECORD_FRAME_BYTES, &stop_requested) == RECORD_FRAME_BYTES) {
+    const char *bytes = reinterpret_cast<const char *>(pixels);
+    // A stop request ends a blocking write that a stalled ffmpeg does not take.
+    const size_t done = stop_requested ? 0 : write_all(record_pipe, bytes, RECORD_FRAME_BYTES, &stop_requested);
+    if (done == RECORD_FRAME_BYTES ||
+        (stop_requested && write_rest_after_stop(bytes + done, RECORD_FRAME_BYTES - done))) {
         record_has_frame = true;
         return;
     }
-    if (errno == EINTR) record_abandoned = true;
     std::fprintf(stderr, "warning: recording stopped: %s\n", std::strerror(errno));
     close(record_pipe);
     record_pipe = -1;
