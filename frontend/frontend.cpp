@@ -15,7 +15,7 @@ int frontend_open(const char *title, int32_t scale, int32_t headless, const char
     if (record_path && recorder_start(record_path) != 0) return -1;
     if (headless) return 0;
     if (sdl_open(title, scale, fullscreen) == 0) return 0;
-    recorder_stop();  // ffmpeg is not left behind with an empty recording
+    recorder_stop();  // no frame yet: ffmpeg is killed, an existing file stays
     return -1;
 }
 
@@ -32,8 +32,10 @@ void frontend_audio(const stereo_frame *frames, uint64_t count) {
     if (!headless_mode && !frontend_muted) sdl_queue_audio(frames, count);
 }
 
+// The WAV header is made final before anything is waited on (ffmpeg may take
+// a while to finish), then the recording, then the window.
 void frontend_close() {
-    recorder_stop();
     wav_close();
+    recorder_stop();
     if (!headless_mode) sdl_close();
 }

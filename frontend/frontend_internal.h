@@ -74,15 +74,19 @@ void sdl_queue_audio(const stereo_frame *frames, uint64_t count);
 
 constexpr size_t RECORD_FRAME_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 4;
 
-// The name ffmpeg is given for path: unchanged, except that a name that
-// begins with '-' gets "./" in front so it is not read as an option.
+// The name ffmpeg is given for path: a relative name gets "./" in front, so
+// that ffmpeg reads neither an option ("-y.mp4") nor a protocol ("a:b.mp4").
 std::string record_output_name(const char *path);
-// 0 once ffmpeg runs, or -1 after the start-up error line.
+// 0 once ffmpeg runs, or -1 after the start-up error line (also when the
+// recording's folder is missing or cannot be written).
 int recorder_start(const char *path);
 // Writes one whole frame; on failure prints the one "recording stopped"
-// warning and ends the recording, the run going on.
+// warning and ends the recording, the run going on. After a stop request a
+// write that ffmpeg takes nothing of for a second is given up.
 void recorder_write(const uint32_t *pixels);
-// Closes the pipe, waits for ffmpeg and warns about a nonzero exit.
+// Closes the pipe, waits for ffmpeg and warns about a nonzero exit. Before
+// any frame it kills ffmpeg instead; after a write given up on a stop
+// request it continues ffmpeg and waits at most five seconds.
 void recorder_stop();
 // The ffmpeg process, -1 when none is running.
 extern pid_t record_pid;

@@ -104,7 +104,10 @@ int run_game(const run_options &options, const game_descriptor *game, const rout
     if (frontend_open(game->title, options.scale, options.headless, options.record_path, options.fullscreen) != 0)
         return 1;
     if (options.mute) frontend_mute();
-    if (options.wav_path && wav_open(options.wav_path) != 0) return 1;
+    if (options.wav_path && wav_open(options.wav_path) != 0) {
+        frontend_close();  // the recording has no frame: an existing file stays
+        return 1;
+    }
     install_stop_signals();
 
     std::fprintf(stderr, "[tavrinox] %s: %" PRIu64 " recompiled entry points%s\n", game->id, entry_count,

@@ -102,13 +102,17 @@ TEST(Stick, DeadZoneOfTwelveThousandOnEachSide) {
     for (const auto &c : cases) EXPECT_EQ(stick_bits(c.x, c.y), c.bits) << c.x << "," << c.y;
 }
 
-TEST(RecordName, OnlyALeadingMinusIsGuarded) {
-    EXPECT_EQ(record_output_name("out.mp4"), "out.mp4");
+TEST(RecordName, RelativeNamesGetDotSlashAbsoluteNamesStayAsTheyAre) {
+    EXPECT_EQ(record_output_name("out.mp4"), "./out.mp4");
     EXPECT_EQ(record_output_name("/tmp/-x.mp4"), "/tmp/-x.mp4");
-    EXPECT_EQ(record_output_name("a b 'c' \"d\" $e; f.mp4"), "a b 'c' \"d\" $e; f.mp4");
+    EXPECT_EQ(record_output_name("a b 'c' \"d\" $e; f.mp4"), "./a b 'c' \"d\" $e; f.mp4");
     EXPECT_EQ(record_output_name("-y.mp4"), "./-y.mp4");
     EXPECT_EQ(record_output_name("--help.mp4"), "./--help.mp4");
-    EXPECT_EQ(record_output_name("sub/-z.mp4"), "sub/-z.mp4");
+    EXPECT_EQ(record_output_name("sub/-z.mp4"), "./sub/-z.mp4");
+    EXPECT_EQ(record_output_name("12:30.mp4"), "./12:30.mp4");
+    EXPECT_EQ(record_output_name("file:x.mp4"), "./file:x.mp4");
+    EXPECT_EQ(record_output_name("pipe:1"), "./pipe:1");
+    EXPECT_EQ(record_output_name("/tmp/file:x.mp4"), "/tmp/file:x.mp4");
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // --record with the real ffmpeg, run as a user runs tavrinox on the demo ROM
 // set: frame count, size and colours (ffprobe, ffmpeg's decoder, libpng),
-// file names ffmpeg must take as one name, a missing or failing ffmpeg, and
-// stop signals that end a windowed run like a quit.
+// file names ffmpeg must take as one name, a missing or failing ffmpeg, a
+// failed start-up that must leave an older recording alone, a stalled ffmpeg,
+// and stop signals that end a windowed run like a quit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 #include "support/support.h"
@@ -79,6 +84,44 @@ std::vector<pid_t> children(pid_t pid) {
 
 pid_t process_group(pid_t pid) { return getpgid(pid); }
 
+// Processes whose command line names something in dir: the ffmpeg of a
+// recording there, wherever it was reparented.
+std::vector<pid_t> processes_naming(const std::string &dir) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read_file(e.path().string() + "/cmdline").find(dir) != std::string::npos)
+            out.push_back((pid_t)std::stoi(name));
+    }
+    return out;
+}
+
+bool wait_until(const std::function<bool()> &done, int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// The exit status, -1 for an abnormal end, or -2 when it was still running
+// after timeout_ms (it is then killed).
+int wait_exit(child_process &p, int timeout_ms) {
+    int status = 0;
+    const bool ended = wait_until([&] { return waitpid(p.pid, &status, WNOHANG) == p.pid; }, timeout_ms);
+    if (!ended) return -2;
+    p.pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The file's bytes once no process names the folder any more.
+std::string settled_file(const std::string &dir, const std::string &path) {
+    wait_until([&] { return processes_naming(dir).empty(); }, 5000);
+    return read_file(path);
+}
+
 size_t count(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
@@ -88,7 +131,11 @@ size_t count(const std::string &text, const std::string &what) {
 struct Record : testing::Test {
     std::string dir;
     void SetUp() override { dir = temp_dir("record"); }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // A failing case may leave its ffmpeg behind: it names this folder.
+        for (pid_t pid : processes_naming(dir)) kill(pid, SIGKILL);
+        fs::remove_all(dir);
+    }
 };
 
 // Recorded frame j is the frame buffer after frame j ran, as is screenshot j.
@@ -137,9 +184,13 @@ TEST_F(Record, ThreeFramesAt640x448MatchTheScreenshotsWithinTheEncodersError) {
     EXPECT_NE(a, b);
 }
 
-TEST_F(Record, NamesWithBlanksQuotesDollarsSemicolonsAndALeadingMinusAreOneFileName) {
+// A colon would make ffmpeg read the part before it as a protocol ("pipe:"
+// its standard output, "file:" another name); "pipe:1" needs an extension
+// here for ffmpeg to pick a container.
+TEST_F(Record, NamesWithBlanksQuotesDollarsSemicolonsColonsAndALeadingMinusAreOneFileName) {
     const std::vector<std::string> names = {"two words.mp4", "it's \"quoted\".mp4", "$HOME;ls.mp4", "-y.mp4",
-                                            "--help.mp4"};
+                                            "--help.mp4", "12:30.mp4", "2024-01-02T03:04:05.mp4",
+                                            "file:x.mp4", "pipe:1.mp4"};
     for (const std::string &name : names) {
         spawn_options in_dir;
         in_dir.cwd = dir;
@@ -204,12 +255,137 @@ TEST_F(Record, KilledFfmpegStopsTheRecordingAndTheRunGoesOn) {
     EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
 }
 
+// ffmpeg finds no container for the name only once it has read a frame.
 TEST_F(Record, FfmpegFailingIsAWarningAndTheRunEndsNormally) {
-    child_process p(tavrinox({"--headless", "--frames", "3", "--record", dir + "/no/such/folder/out.mp4"}));
+    child_process p(tavrinox({"--headless", "--frames", "3", "--record", dir + "/out.nosuchformat"}));
     EXPECT_EQ(p.wait(), 0);
     std::string err = p.err();
     EXPECT_NE(err.find("warning: ffmpeg exited with status "), std::string::npos) << err;
     EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
+}
+
+// A folder ffmpeg could not write in is found before ffmpeg starts, as the
+// WAV file's is.
+TEST_F(Record, AFolderThatCannotTakeTheRecordingIsAStartUpError) {
+    ASSERT_TRUE(std::ofstream(dir + "/plain") << "a file, not a folder");
+    fs::create_directory(dir + "/locked");
+    fs::permissions(dir + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    struct case_ {
+        std::string path, reason;
+    };
+    std::vector<case_> cases = {{dir + "/no/such/folder/out.mp4", "No such file or directory"},
+                                {dir + "/plain/out.mp4", "Not a directory"}};
+    if (geteuid() != 0) cases.push_back({dir + "/locked/out.mp4", "Permission denied"});
+    else std::fprintf(stderr, "note: as root every folder can be written; the read-only case is left out\n");
+    for (const case_ &c : cases) {
+        child_process p(tavrinox({"--headless", "--frames", "3", "--record", c.path}));
+        EXPECT_EQ(p.wait(), 1) << c.path;
+        EXPECT_EQ(p.err(), "error: cannot write " + c.path + ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(c.path));
+    }
+    fs::permissions(dir + "/locked", fs::perms::owner_all);
+}
+
+// A start-up that fails after ffmpeg started ends it before it has a frame:
+// closing its input would make it write an empty file over an older one.
+void expect_failed_start_up_keeps(const std::string &dir, const std::vector<std::string> &args,
+                                  const spawn_options &options, const std::string &what) {
+    const std::string keep = dir + "/keep.mp4", before = "an earlier recording, byte for byte\n";
+    ASSERT_TRUE(std::ofstream(keep) << before);
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--record", keep});
+    child_process p(all, options);
+    EXPECT_EQ(p.wait(), 1) << what << "\n" << p.err();
+    EXPECT_EQ(p.err().find("[tavrinox]"), std::string::npos) << what << "\n" << p.err();
+    EXPECT_EQ(p.err().find("warning"), std::string::npos) << what << "\n" << p.err();
+    EXPECT_TRUE(processes_naming(dir).empty()) << what << ": ffmpeg outlived tavrinox";
+    EXPECT_EQ(settled_file(dir, keep), before) << what;
+}
+
+TEST_F(Record, FailedStartUpLeavesAnExistingRecordingAsItWas) {
+    spawn_options no_display, bad_display;
+    no_display.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    bad_display.env = {"DISPLAY=:no-such-display", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    expect_failed_start_up_keeps(dir, tavrinox({"--headless", "--wav", dir + "/no/such/folder/out.wav"}), {},
+                                 "WAV file that cannot be created");
+    expect_failed_start_up_keeps(dir, tavrinox({}), no_display, "no display");
+    expect_failed_start_up_keeps(dir, tavrinox({}), bad_display, "a display that cannot be opened");
+}
+
+// ffmpeg stopped (SIGSTOP) while tavrinox is blocked writing a frame to it:
+// the first stop signal gives the write up and the run ends as usual, every
+// output complete; ffmpeg, continued, finishes the frames it took.
+TEST_F(Record, StalledFfmpegGivesWayToTheFirstStopSignal) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        const std::string run = dir + "/" + std::to_string(sig), mp4 = run + ".mp4", wav = run + ".wav",
+                          png = run + ".png", misses = run + ".misses";
+        child_process p(tavrinox({"--headless", "--record", mp4, "--wav", wav, "--screenshot", "0:" + png,
+                                  "--dump-misses", misses}));
+        ASSERT_TRUE(p.wait_for_err("[tavrinox] frame 0 -> ", 10000)) << p.err();
+        std::vector<pid_t> kids;
+        ASSERT_TRUE(wait_until([&] { return !(kids = children(p.pid)).empty(); }, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some frames reach ffmpeg
+        ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
+        const std::string wchan = "/proc/" + std::to_string(p.pid) + "/wchan";
+        ASSERT_TRUE(wait_until([&] { return read_file(wchan).find("pipe_write") != std::string::npos; }, 10000))
+            << read_file(wchan);
+        kill(p.pid, sig);
+        const int status = wait_exit(p, 20000);
+        kill(kids[0], SIGCONT);  // lets a left-over ffmpeg end with the test
+        ASSERT_EQ(status, 0) << sig << "\n" << p.err();
+        const std::string err = p.err();
+        EXPECT_EQ(count(err, "warning: recording stopped: "), 1u) << err;
+        EXPECT_NE(err.find("warning: recording stopped: ffmpeg took nothing for a second\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning: ffmpeg"), std::string::npos) << err;
+        EXPECT_NE(err.find("[exec] "), std::string::npos) << err;
+        EXPECT_TRUE(processes_naming(dir).empty()) << "ffmpeg outlived tavrinox";
+
+        const std::string header = read_file(wav);
+        ASSERT_GE(header.size(), 44u + 4 * 900);
+        uint32_t riff_bytes, data_bytes;
+        std::memcpy(&riff_bytes, header.data() + 4, 4);
+        std::memcpy(&data_bytes, header.data() + 40, 4);
+        EXPECT_EQ(data_bytes, header.size() - 44);
+        EXPECT_EQ(riff_bytes, header.size() - 8);
+        int w = 0, h = 0;
+        EXPECT_FALSE(read_png_rgb(png, &w, &h).empty());
+        EXPECT_TRUE(fs::exists(misses));
+        EXPECT_GE(ffprobe(mp4).frames, 1);
+    }
+}
+
+// ffmpeg blocked on its own output (a FIFO of the test's that nobody reads)
+// cannot finish even when continued: after a stop signal the run still
+// ends, ffmpeg killed and reported.
+TEST_F(Record, FfmpegThatCannotFinishAfterAStopSignalIsKilledAndTheRunEnds) {
+    const std::string ts = dir + "/out.ts", wav = dir + "/out.wav";
+    if (mkfifo(ts.c_str(), 0600) != 0) GTEST_SKIP() << "note: no FIFO in " << dir;
+    const int reader = open(ts.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
+    ASSERT_GE(reader, 0);
+    child_process p(tavrinox({"--headless", "--record", ts, "--wav", wav}));
+    ASSERT_TRUE(p.wait_for_err("[tavrinox]", 10000)) << p.err();
+    std::vector<pid_t> kids;
+    ASSERT_TRUE(wait_until([&] { return !(kids = children(p.pid)).empty(); }, 5000));
+    // ffmpeg blocked on the full FIFO after taking frames, then tavrinox on
+    // ffmpeg's input.
+    auto writing = [](pid_t pid) {
+        return read_file("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until([&] { return writing(kids[0]); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return writing(p.pid); }, 20000));
+    kill(p.pid, SIGINT);
+    const int status = wait_exit(p, 30000);
+    close(reader);
+    ASSERT_EQ(status, 0) << p.err();
+    const std::string err = p.err();
+    EXPECT_NE(err.find("warning: recording stopped: ffmpeg took nothing for a second\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: ffmpeg ended by signal 9\n"), std::string::npos) << err;
+    EXPECT_TRUE(processes_naming(dir).empty()) << "ffmpeg outlived tavrinox";
+    const std::string header = read_file(wav);
+    ASSERT_GE(header.size(), 44u);
+    uint32_t data_bytes;
+    std::memcpy(&data_bytes, header.data() + 40, 4);
+    EXPECT_EQ(data_bytes, header.size() - 44);
 }
 
 // With no display SDL would fall back to a window nobody sees: start-up
@@ -275,6 +451,11 @@ TEST_F(Windowed, InterruptOfTheJobEndsTheRunLikeAQuit) {
         EXPECT_EQ(data_bytes, header.size() - 44);
         EXPECT_EQ(riff_bytes, header.size() - 8);
     }
+}
+
+TEST_F(Windowed, FailedStartUpAfterTheWindowOpenedLeavesAnExistingRecordingAsItWas) {
+    expect_failed_start_up_keeps(dir, tavrinox({"--scale", "1", "--wav", dir + "/no/such/folder/out.wav"}), options,
+                                 "WAV file that cannot be created");
 }
 
 // Escape in the game's window (titled with the game's title) quits: the

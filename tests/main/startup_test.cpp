@@ -276,6 +276,7 @@ struct failure_case {
     int status;
     const char *last_line;  // the final line of the start-up; nothing of a later step follows it
     const char *freed;      // then the ROM set handed back ("" when it was never asked for)
+    const char *closed = "";  // what is closed before that: the front end once it is open
 };
 
 TEST_F(Startup, AFailedStepEndsTheStartUpWithItsStatus) {
@@ -291,7 +292,7 @@ TEST_F(Startup, AFailedStepEndsTheStartUpWithItsStatus) {
          "program=ok system=ok sprite=none sample=ok"},
         {"frontend_open", "", "", 1, "frontend_open Duskwarden scale=4 headless=1 record=r.mp4 fullscreen=1\n",
          "program=ok system=ok sprite=none sample=ok"},
-        {"wav_open", "", "", 1, "wav_open w.wav\n", "program=ok system=ok sprite=none sample=ok"},
+        {"wav_open", "", "", 1, "wav_open w.wav\n", "program=ok system=ok sprite=none sample=ok", "frontend_close\n"},
     };
     for (const failure_case &c : cases) {
         failing = c.step;
@@ -307,6 +308,7 @@ TEST_F(Startup, AFailedStepEndsTheStartUpWithItsStatus) {
         } else {
             want = want.substr(0, want.find(c.last_line) + std::string(c.last_line).size());
         }
+        want += c.closed;
         if (c.freed[0]) want += std::string("free_rom_set ") + c.freed + "\n";
         EXPECT_EQ(r.err, want) << c.step << c.option;
     }
