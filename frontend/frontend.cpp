@@ -2,11 +2,11 @@
 // recorder, the WAV file and the SDL side behind them.
 #include "frontend/frontend.h"
 #include "frontend/frontend_internal.h"
-#include "frontend/wav_file.h"
 
 int32_t headless_mode;
 int32_t frontend_muted;
 
+// Empty: nothing is needed before the command line; SDL starts with the window.
 void frontend_preinit() {}
 
 int frontend_open(const char *title, int32_t scale, int32_t headless, const char *record_path,

@@ -1,6 +1,6 @@
 // Front end, private to frontend/ and its tests: the SDL window, input,
 // pacing and audio queue behind frontend_frame and frontend_audio, the
-// ffmpeg recorder, and the pure arithmetic they decide by.
+// ffmpeg recorder, the WAV file, and the pure arithmetic they decide by.
 #pragma once
 #include <SDL.h>
 #include <cstdint>
@@ -16,8 +16,7 @@ struct stereo_frame;
 extern int32_t headless_mode;
 extern int32_t frontend_muted;
 
-// ---- Window, input and pacing -----------------------------------------------
-
+// ---- Window and presentation (sdl_window.cpp) ---------------------------
 
 extern SDL_Window *sdl_window;
 extern SDL_Renderer *sdl_renderer;
@@ -33,14 +32,7 @@ int sdl_open(const char *title, int32_t scale, int32_t fullscreen);
 // 0 when the user asked to quit, else 1.
 int sdl_pump(const uint32_t *pixels, input_state *input);
 void sdl_close();
-
-// Takes every pending event; 0 on a quit request (nothing else done).
-int handle_events();
 void toggle_fullscreen();
-void read_keyboard(const uint8_t *keys, input_state *input);
-void pad_read(SDL_GameController *pad, uint8_t *player, uint8_t *start, uint8_t *coin, uint8_t *select);
-// Player bits of a left stick position, dead zone 12,000 on each side.
-uint8_t stick_bits(int16_t x, int16_t y);
 void present_frame(const uint32_t *pixels);
 
 struct letterbox_rect {
@@ -48,6 +40,17 @@ struct letterbox_rect {
 };
 // The largest 320:224 rectangle centred in an output of out_w x out_h.
 letterbox_rect letterbox_for(int32_t out_w, int32_t out_h);
+
+// ---- Events, keyboard and gamepads (sdl_input.cpp) -----------------------
+
+// Takes every pending event; 0 on a quit request (nothing else done).
+int handle_events();
+void read_keyboard(const uint8_t *keys, input_state *input);
+void pad_read(SDL_GameController *pad, uint8_t *player, uint8_t *start, uint8_t *coin, uint8_t *select);
+// Player bits of a left stick position, dead zone 12,000 on each side.
+uint8_t stick_bits(int16_t x, int16_t y);
+
+// ---- Pacing (pacing.cpp) -------------------------------------------------
 
 // Performance-counter ticks a frame at 59.185606 frames a second.
 uint64_t frame_period_ticks(uint64_t frequency);
@@ -60,7 +63,7 @@ struct pacing_step {
 pacing_step pace_frame(uint64_t deadline, uint64_t now, uint64_t frequency);
 void pace();
 
-// ---- Audio queue ---------------------------------------------------------------
+// ---- Audio queue (sdl_audio.cpp) ---------------------------------------------
 
 struct queue_plan {
     uint32_t silence_bytes;  // queued before the frame
@@ -70,7 +73,7 @@ struct queue_plan {
 queue_plan plan_audio_queue(uint32_t queued_bytes);
 void sdl_queue_audio(const stereo_frame *frames, uint64_t count);
 
-// ---- Recorder ------------------------------------------------------------------
+// ---- Recorder (recorder.cpp) ------------------------------------------------
 
 constexpr size_t RECORD_FRAME_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 4;
 
@@ -91,3 +94,14 @@ void recorder_stop();
 // The ffmpeg process, -1 when none is running.
 extern pid_t record_pid;
 extern int record_pipe;
+
+// ---- WAV file (wav_file.cpp; wav_open is in frontend.h) --------------------
+
+// frontend_audio appends every frame's sound; frontend_close patches the
+// header and closes the file.
+void wav_append(const stereo_frame *frames, uint64_t count);
+void wav_close();
+
+// Largest number of sample bytes the header's 32-bit sizes can state
+// (the RIFF size is 36 more), in whole stereo frames.
+constexpr uint32_t WAV_MAX_DATA_BYTES = (UINT32_MAX - 36) / 4 * 4;

@@ -6,7 +6,7 @@
 // current as the sound grows, so a run that ends without closing the file
 // (a kill, a crash, a power cut) leaves a header short of at most the last
 // second.
-#include "frontend/wav_file.h"
+#include "frontend/frontend_internal.h"
 #include "frontend/frontend.h"
 #include "outputs/outputs.h"
 #include "sound/sound.h"

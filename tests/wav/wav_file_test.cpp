@@ -2,7 +2,7 @@
 // write that fails part-way, a header that cannot count any more, and an
 // output that cannot be rewound.
 #include "frontend/frontend.h"
-#include "frontend/wav_file.h"
+#include "frontend/frontend_internal.h"
 #include "sound/sound.h"
 #include "support/support.h"
 #include <gtest/gtest.h>
