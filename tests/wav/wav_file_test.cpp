@@ -241,44 +241,30 @@ TEST(WavFile, StopsAppendingBeforeTheHeaderSizesWouldWrap) {
     }
 }
 
-// Several seconds through a pipe: the header rewrites of a growing file are
-// not attempted there and put nothing into the stream.
-TEST(WavFile, PipeGetsNoHeaderRewritesWhileItGrows) {
-    std::string path = temp_path("long_pipe");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::vector<uint8_t> got;
-    std::thread reader([&] { got = read_file(path); });
-    ASSERT_EQ(wav_open(path.c_str()), 0);
-    std::vector<stereo_frame> f = ramp(939, 4);
-    testing::internal::CaptureStderr();
-    for (int frame = 0; frame < 180; frame++) wav_append(f.data(), f.size());
-    wav_close();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    reader.join();
-    ASSERT_EQ(got.size(), 44u + 180 * 3756);
-    EXPECT_EQ(le32(got, 4), 36u);
-    EXPECT_EQ(le32(got, 40), 0u);
-    for (size_t i = 0; i < 180 * 939; i++)
-        ASSERT_EQ((int16_t)(got[44 + 4 * i] | got[45 + 4 * i] << 8), f[i % 939].left) << i;
-    std::remove(path.c_str());
-}
-
+// An output that cannot be rewound keeps the header it was opened with, for
+// one frame and for several seconds (where a file's header is rewritten as
+// it grows), without a warning and without anything put into the stream.
 TEST(WavFile, PipeKeepsTheOpeningHeaderWithoutAFailure) {
-    std::string path = temp_path("pipe");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::vector<uint8_t> got;
-    std::thread reader([&] { got = read_file(path); });
-    ASSERT_EQ(wav_open(path.c_str()), 0);
-    std::vector<stereo_frame> f = ramp(938, 2);
-    testing::internal::CaptureStderr();
-    wav_append(f.data(), f.size());
-    wav_close();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    reader.join();
-    ASSERT_EQ(got.size(), 44u + 3752);
-    EXPECT_EQ(le32(got, 4), 36u);
-    EXPECT_EQ(le32(got, 40), 0u);
-    std::remove(path.c_str());
+    for (int frames : {1, 180}) {
+        SCOPED_TRACE(frames);
+        std::string path = temp_path("pipe");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        std::vector<uint8_t> got;
+        std::thread reader([&] { got = read_file(path); });
+        ASSERT_EQ(wav_open(path.c_str()), 0);
+        std::vector<stereo_frame> f = ramp(939, 4);
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < frames; frame++) wav_append(f.data(), f.size());
+        wav_close();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        reader.join();
+        ASSERT_EQ(got.size(), 44u + frames * 3756);
+        EXPECT_EQ(le32(got, 4), 36u);
+        EXPECT_EQ(le32(got, 40), 0u);
+        for (size_t i = 0; i < size_t(frames) * 939; i++)
+            ASSERT_EQ((int16_t)(got[44 + 4 * i] | got[45 + 4 * i] << 8), f[i % 939].left) << i;
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace
