@@ -98,6 +98,13 @@ std::vector<pid_t> processes_naming(const std::string &dir) {
     return out;
 }
 
+// The bytes a process has read, from its /proc/PID/io ("rchar: N").
+long long bytes_read(const std::string &io) {
+    const std::string text = read_file(io);
+    const size_t at = text.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoll(text.substr(at + 7));
+}
+
 bool wait_until(const std::function<bool()> &done, int timeout_ms) {
     for (int waited = 0; waited < timeout_ms; waited += 10) {
         if (done()) return true;
@@ -324,7 +331,10 @@ TEST_F(Record, StalledFfmpegGivesWayToTheFirstStopSignal) {
         ASSERT_TRUE(p.wait_for_err("[tavrinox] frame 0 -> ", 10000)) << p.err();
         std::vector<pid_t> kids;
         ASSERT_TRUE(wait_until([&] { return !(kids = children(p.pid)).empty(); }, 5000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some frames reach ffmpeg
+        // Whole frames have reached ffmpeg (it has read more than two), so
+        // the recording has something to keep however slow the machine is.
+        const std::string io = "/proc/" + std::to_string(kids[0]) + "/io";
+        ASSERT_TRUE(wait_until([&] { return bytes_read(io) > 2 * 320 * 224 * 4; }, 20000)) << read_file(io);
         ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
         const std::string wchan = "/proc/" + std::to_string(p.pid) + "/wchan";
         ASSERT_TRUE(wait_until([&] { return read_file(wchan).find("pipe_write") != std::string::npos; }, 10000))
