@@ -310,13 +310,11 @@ void expect_failed_start_up_keeps(const std::string &dir, const std::vector<std:
 }
 
 TEST_F(Record, FailedStartUpLeavesAnExistingRecordingAsItWas) {
-    spawn_options no_display, bad_display;
+    spawn_options no_display;
     no_display.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
-    bad_display.env = {"DISPLAY=:no-such-display", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
     expect_failed_start_up_keeps(dir, tavrinox({"--headless", "--wav", dir + "/no/such/folder/out.wav"}), {},
                                  "WAV file that cannot be created");
     expect_failed_start_up_keeps(dir, tavrinox({}), no_display, "no display");
-    expect_failed_start_up_keeps(dir, tavrinox({}), bad_display, "a display that cannot be opened");
 }
 
 // ffmpeg stopped (SIGSTOP) while tavrinox is blocked writing a frame to it:
@@ -463,7 +461,12 @@ TEST_F(Windowed, InterruptOfTheJobEndsTheRunLikeAQuit) {
     }
 }
 
+// With SDL's X driver loaded: a display that cannot be opened, and a WAV
+// file that cannot be created once the window is open.
 TEST_F(Windowed, FailedStartUpAfterTheWindowOpenedLeavesAnExistingRecordingAsItWas) {
+    spawn_options bad_display = options;
+    bad_display.env = {"DISPLAY=:no-such-display", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    expect_failed_start_up_keeps(dir, tavrinox({}), bad_display, "a display that cannot be opened");
     expect_failed_start_up_keeps(dir, tavrinox({"--scale", "1", "--wav", dir + "/no/such/folder/out.wav"}), options,
                                  "WAV file that cannot be created");
 }

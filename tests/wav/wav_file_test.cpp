@@ -86,8 +86,8 @@ TEST(WavFile, IndependentReaderSeesEverySampleOfTheRun) {
 TEST(WavFile, HeaderHoldsEveryFieldOfTheFormat) {
     const std::string path = temp_path("header.wav");
     ASSERT_EQ(wav_open(path.c_str()), 0);
-    std::vector<stereo_frame> f = ramp(938, 3);
-    wav_append(f.data(), f.size());
+    std::vector<stereo_frame> f = ramp(939, 3);
+    wav_append(f.data(), 938);
     wav_append(f.data(), 939);
     wav_close();
     const uint32_t data_bytes = 4 * (938 + 939);
