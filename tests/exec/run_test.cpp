@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -29,6 +28,24 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
+// The run of decimal digits that starts at text[at] (empty when none).
+std::string digits_at(const std::string &text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') end++;
+    return text.substr(at, end - at);
+}
+
+// One or more lines of six upper-case hexadecimal digits: the list's form.
+bool is_address_list(const std::string &text) {
+    if (text.empty() || text.size() % 7 != 0) return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        const bool ok = i % 7 == 6 ? c == '\n' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (!ok) return false;
+    }
+    return true;
+}
+
 TEST(Run, InterpreterOnlyEndsWithTheExecLine) {
     const program_result r = run(TAVRINOX_EXE, {"--frames", "600"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -48,20 +65,24 @@ TEST(Run, RowsGiveCoverageAndTheMissesFileMerges) {
     const program_result first = run(TAVRINOX_ROWS_EXE, {"--frames", "120", "--dump-misses", file});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_NE(first.err.find("[tavrinox] vantreel: 1 recompiled entry points\n"), std::string::npos) << first.err;
-    std::smatch m;
-    const std::regex exec_line(R"(\[exec\] native blocks 0, interpreted instructions ([0-9]+), ([0-9]+) uncovered)");
-    ASSERT_TRUE(std::regex_search(first.err, m, exec_line)) << first.err;
-    EXPECT_GT(std::stoull(m[1]), 0u);
-    const std::string misses = m[2];
+    const std::string exec_line = "[exec] native blocks 0, interpreted instructions ";
+    const size_t at = first.err.find(exec_line);
+    ASSERT_NE(at, std::string::npos) << first.err;
+    const std::string interpreted = digits_at(first.err, at + exec_line.size());
+    ASSERT_FALSE(interpreted.empty()) << first.err;
+    const size_t misses_at = at + exec_line.size() + interpreted.size() + 2;
+    const std::string misses = digits_at(first.err, misses_at);
+    ASSERT_EQ(first.err.compare(misses_at + misses.size(), 10, " uncovered"), 0) << first.err;
+    EXPECT_GT(std::stoull(interpreted), 0u);
     EXPECT_GT(std::stoul(misses), 0u);
-    EXPECT_NE(first.err.find("[coverage] native instructions 0, interpreted " + std::string(m[1]) + ", 0.000% native\n"),
+    EXPECT_NE(first.err.find("[coverage] native instructions 0, interpreted " + interpreted + ", 0.000% native\n"),
               std::string::npos)
         << first.err;
     EXPECT_NE(first.err.find("[exec] " + misses + " new entry points; " + file + " now lists " + misses + "\n"),
               std::string::npos)
         << first.err;
     const std::string written = slurp(file);
-    EXPECT_TRUE(std::regex_match(written, std::regex("([0-9A-F]{6}\n)+"))) << written;
+    EXPECT_TRUE(is_address_list(written)) << written;
 
     // A second run merges: its own misses again, plus a line added by hand.
     std::ofstream(file, std::ios::app) << "# added by hand\n0abcde\n";
@@ -101,7 +122,7 @@ TEST(Run, ClosedStandardErrorPipeDoesNotEndTheRun) {
     EXPECT_EQ(p.wait(), 0) << "ended by a signal, or another status";
     EXPECT_EQ(slurp(first).rfind("\x89PNG", 0), 0u);
     EXPECT_EQ(slurp(second).rfind("\x89PNG", 0), 0u);
-    EXPECT_TRUE(std::regex_match(slurp(list), std::regex("([0-9A-F]{6}\n)+")));
+    EXPECT_TRUE(is_address_list(slurp(list)));
     for (const std::string &file : {first, second, list}) std::remove(file.c_str());
     rmdir(dir_templ);
 }
