@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,10 +94,18 @@ int recorder_start(const char *path) {
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
+    // From its start until the stop handler knows it, ffmpeg must not be
+    // left to a stop signal: held off meanwhile, and back in ffmpeg's mask.
+    sigset_t stops, old_mask;
+    stop_signal_set(&stops);
+    pthread_sigmask(SIG_BLOCK, &stops, &old_mask);
+    posix_spawnattr_setsigmask(&attr, &old_mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
     int err = posix_spawnp(&pid, "ffmpeg", &actions, &attr, (char *const *)args, environ);
+    if (err == 0) stop_kills_child(pid);
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
@@ -130,26 +139,29 @@ void recorder_write(const uint32_t *pixels) {
 }
 
 void recorder_stop() {
+    const pid_t pid = record_pid;
+    bool killed = false;
+    if (pid >= 0 && !record_has_frame) {
+        // Nothing to keep: at the end of its input ffmpeg would write an
+        // empty file over an existing one, so it is killed before its input
+        // ends. One that has already ended (looked at, not yet reaped) is
+        // reported as usual; the kill is not.
+        siginfo_t info{};
+        killed = waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        if (killed) kill(pid, SIGKILL);
+    }
+    // Named for the stop handler until here: a stop before the kill still
+    // ends ffmpeg first.
+    stop_kills_child(0);
     if (record_pipe >= 0) {
         close(record_pipe);
         record_pipe = -1;
     }
-    if (record_pid < 0) return;
-    const pid_t pid = record_pid;
+    if (pid < 0) return;
     record_pid = -1;
     int status = 0;
     pid_t r;
-    if (!record_has_frame) {
-        // Nothing to keep: at the end of its input ffmpeg would write an
-        // empty file over an existing one. One that has already ended is
-        // reported as usual; the kill is not.
-        r = waitpid(pid, &status, WNOHANG);
-        if (r == 0) {
-            kill(pid, SIGKILL);
-            wait_child(pid, &status);
-            return;
-        }
-    } else if (record_abandoned) {
+    if (record_abandoned) {
         // A stopped ffmpeg would never see the end of its input: continued,
         // it finishes the frames it took into a playable file.
         kill(pid, SIGCONT);
@@ -157,7 +169,7 @@ void recorder_stop() {
     } else {
         r = wait_child(pid, &status);
     }
-    if (r < 0) return;
+    if (r < 0 || killed) return;
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "warning: ffmpeg exited with status %d\n", WEXITSTATUS(status));
     else if (WIFSIGNALED(status))

@@ -101,6 +101,9 @@ int run_game(const run_options &options, const game_descriptor *game, const rout
     init_dispatch(entries, entry_count, interpreter_only);
     set_verify_mode(options.verify);
 
+    // From here until the frames run a stop still ends the process at once,
+    // but ends ffmpeg first: an existing recording of that name stays.
+    install_stop_signals();
     if (frontend_open(game->title, options.scale, options.headless, options.record_path, options.fullscreen) != 0)
         return 1;
     if (options.mute) frontend_mute();
@@ -108,7 +111,6 @@ int run_game(const run_options &options, const game_descriptor *game, const rout
         frontend_close();  // the recording has no frame: an existing file stays
         return 1;
     }
-    install_stop_signals();
 
     std::fprintf(stderr, "[tavrinox] %s: %" PRIu64 " recompiled entry points%s\n", game->id, entry_count,
                  interpreter_only ? ", interpreter only" : "");
@@ -117,6 +119,7 @@ int run_game(const run_options &options, const game_descriptor *game, const rout
     frame_start_clock = 0;
     machine_reset();
 
+    stop_at_frame_boundary();
     run_frames(&options);
     shut_down(&options);
     return 0;

@@ -53,12 +53,23 @@ void replacement_abandon(file_replacement *r);
 
 // ---- Stop signals (stop_signals.cpp) ---------------------------------------
 
-// Set by SIGINT, SIGTERM or SIGHUP: the run ends at the next frame boundary
-// and every output is closed properly.
+// Set by SIGINT, SIGTERM or SIGHUP once frames run: the run ends at the
+// next frame boundary and every output is closed properly.
 extern volatile std::sig_atomic_t stop_requested;
-// Installs the handlers. A second Ctrl-C or SIGTERM ends the process at
-// once, in case a frame never finishes; an inherited ignore of SIGHUP
-// (nohup) is kept.
+// Installs the handlers, before anything starts that a stop must not leave
+// half done. Until stop_at_frame_boundary() a stop ends the process at once,
+// by that signal, after killing and reaping the child named by
+// stop_kills_child(). Once frames run a stop sets stop_requested, and a
+// second Ctrl-C or SIGTERM ends the process at once, in case a frame never
+// finishes; a repeated SIGHUP only asks again, and an inherited ignore of
+// SIGHUP (nohup) is kept.
 void install_stop_signals();
+// The child that a stop before the first frame kills first (ffmpeg, which
+// at the end of its input would write an empty file over an existing
+// one); 0 for none. Name it while the stop signals are held, so that no
+// stop comes between its start and this.
+void stop_kills_child(pid_t pid);
+// From here on a stop ends the run at the next frame boundary.
+void stop_at_frame_boundary();
 // The stop signals as a set, for holding them off.
 void stop_signal_set(sigset_t *set);

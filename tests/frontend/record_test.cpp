@@ -1,16 +1,20 @@
 // --record with the real ffmpeg, run as a user runs tavrinox on the demo ROM
 // set: frame count, size and colours (ffprobe, ffmpeg's decoder, libpng),
 // file names ffmpeg must take as one name, a missing or failing ffmpeg, a
-// failed start-up that must leave an older recording alone, a stalled ffmpeg,
-// and stop signals that end a windowed run like a quit.
+// failed start-up or a stop before the first frame that must leave an older
+// recording alone, a stalled ffmpeg, and stop signals that end a windowed run
+// like a quit.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -315,6 +319,81 @@ TEST_F(Record, FailedStartUpLeavesAnExistingRecordingAsItWas) {
     expect_failed_start_up_keeps(dir, tavrinox({"--headless", "--wav", dir + "/no/such/folder/out.wav"}), {},
                                  "WAV file that cannot be created");
     expect_failed_start_up_keeps(dir, tavrinox({}), no_display, "no display");
+}
+
+// An X display that takes connections and never answers: SDL_Init waits on
+// it for good. Listens on the abstract socket that Xlib tries first, so no
+// file is made; display is ":N", empty when no number was free.
+struct mute_display {
+    int fd = -1;
+    std::string display;
+    mute_display() {
+        for (int n = 400; n < 500 && display.empty(); n++) {
+            fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (!fs::exists(name) && bind(fd, (sockaddr *)&address, size) == 0 && listen(fd, 8) == 0)
+                display = ":" + std::to_string(n);
+            else
+                close(fd);
+        }
+    }
+    ~mute_display() {
+        if (!display.empty()) close(fd);
+    }
+};
+
+// A stop signal before the first frame, while tavrinox waits to open a FIFO
+// named by --wav that nobody reads or waits inside SDL_Init for a display,
+// ends the process at once by that signal; ffmpeg is ended first, before
+// the end of its input could make it write an empty file over an older one.
+TEST_F(Record, StopBeforeTheFirstFrameLeavesAnExistingRecordingAsItWas) {
+    mute_display mute;
+    ASSERT_FALSE(mute.display.empty()) << "no display number free for a display that never answers";
+    const std::string fifo = dir + "/sound.wav";
+    struct blocked_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char *waits_in;  // the kernel function it sleeps in (/proc/PID/wchan)
+    } cases[] = {
+        {"opening a FIFO", {"--headless", "--wav", fifo}, {}, "wait_for_partner"},
+        {"SDL_Init on a display that never answers", {}, {"DISPLAY=" + mute.display, "WAYLAND_DISPLAY="}, "poll"},
+    };
+    for (const blocked_case &c : cases) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
+            const std::string keep = dir + "/keep.mp4", before = "an earlier recording, byte for byte\n";
+            ASSERT_TRUE(std::ofstream(keep) << before);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--frames", "60", "--record", keep});
+            spawn_options options;
+            options.env = c.env;
+            child_process p(tavrinox(args), options);
+            const std::string wchan = "/proc/" + std::to_string(p.pid) + "/wchan";
+            ASSERT_TRUE(wait_until([&] { return !children(p.pid).empty(); }, 10000)) << p.err();
+            ASSERT_TRUE(wait_until([&] { return read_file(wchan).find(c.waits_in) != std::string::npos; }, 10000))
+                << read_file(wchan);
+
+            kill(p.pid, sig);
+            const auto sent = std::chrono::steady_clock::now();
+            int status = 0;
+            ASSERT_TRUE(wait_until([&] { return waitpid(p.pid, &status, WNOHANG) == p.pid; }, 5000)) << p.err();
+            const auto took = std::chrono::steady_clock::now() - sent;
+            p.pid = -1;
+            EXPECT_LT(took, std::chrono::seconds(1));
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << std::hex << status;
+            // Reaped before tavrinox ended, not left to finish on its own.
+            EXPECT_TRUE(processes_naming(dir).empty()) << "ffmpeg outlived tavrinox";
+            EXPECT_EQ(settled_file(dir, keep), before);
+            EXPECT_EQ(p.err(), "");
+            fs::remove(fifo);
+        }
+    }
 }
 
 // ffmpeg stopped (SIGSTOP) while tavrinox is blocked writing a frame to it:

@@ -136,6 +136,7 @@ int wav_open(const char *path) {
 }
 
 void install_stop_signals() { line("install_stop_signals"); }
+void stop_at_frame_boundary() { line("stop_at_frame_boundary"); }
 
 void machine_reset() {
     line("machine_reset clock=%lld frame_start=%lld", (long long)cpu_state.cycle_count, (long long)frame_start_clock);
@@ -215,12 +216,13 @@ const char every_step[] =
     "sound_init game=ok size=17 system=ok samples=ok,ok sizes=4,3 count=2\n"
     "init_dispatch rows=ok count=2 interpreter_only=1\n"
     "set_verify_mode 1\n"
+    "install_stop_signals\n"
     "frontend_open Duskwarden scale=4 headless=1 record=r.mp4 fullscreen=1\n"
     "frontend_mute\n"
     "wav_open w.wav\n"
-    "install_stop_signals\n"
     "[tavrinox] vantreel: 2 recompiled entry points, interpreter only\n"
     "machine_reset clock=0 frame_start=0\n"
+    "stop_at_frame_boundary\n"
     "run_frames frames=2\n"
     "frontend_frame pixels=ok input=zero\n"
     "print_exec_report\n"
@@ -251,10 +253,11 @@ TEST_F(Startup, StepsThatOnlyOptionsAskForAreLeftOut) {
               "sound_init game=ok size=17 system=ok samples=ok,ok sizes=4,3 count=2\n"
               "init_dispatch rows=ok count=2 interpreter_only=0\n"
               "set_verify_mode 0\n"
-              "frontend_open Duskwarden scale=3 headless=0 record=(null) fullscreen=0\n"
               "install_stop_signals\n"
+              "frontend_open Duskwarden scale=3 headless=0 record=(null) fullscreen=0\n"
               "[tavrinox] vantreel: 2 recompiled entry points\n"
               "machine_reset clock=0 frame_start=0\n"
+              "stop_at_frame_boundary\n"
               "run_frames frames=-1\n"
               "frontend_frame pixels=ok input=zero\n"
               "print_exec_report\n"
