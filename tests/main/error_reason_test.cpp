@@ -186,8 +186,8 @@ TEST_F(ErrorReasons, ScreenshotThatCannotBeWrittenSaysWhy) {
             continue;
         }
         const std::vector<std::string> before = names_in(dir);
-        demo_result r = run_in(dir, {"--frames", "2", "--screenshot", "0:" + c.name, "--screenshot", "1:shots/after.png"},
-                               prefix);
+        demo_result r =
+            run_in(dir, {"--frames", "2", "--screenshot", "0:" + c.name, "--screenshot", "1:shots/after.png"}, prefix);
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string line = "error: cannot write " + c.name + reason(c.error);
         EXPECT_EQ(lines_starting(r.err, "error: "), std::vector<std::string>{line}) << r.err;
