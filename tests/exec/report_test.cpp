@@ -328,15 +328,15 @@ TEST_F(Report, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     EXPECT_EQ(files_in_dir(), 5 + int(others.size())) << "no temporary file left";
 }
 
-// Folders nested in base until a name in the deepest one (of 100 to 200
-// bytes, well within the name limit) makes a path of exactly length bytes.
-std::string path_of_length(const std::string &base, size_t length) {
+// Folders nested in base until a name of name_length bytes in the deepest
+// one makes a path of exactly length bytes; returns that path.
+std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
     std::string folder = base;
-    while (length - folder.size() - 1 > 200) {
-        folder += "/" + std::string(100, 'd');
+    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
+        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
     }
-    return folder + "/" + std::string(length - folder.size() - 1, 'f');
+    return folder + "/" + std::string(name_length, 'f');
 }
 
 size_t files_in(const std::string &folder) {
@@ -352,16 +352,17 @@ TEST_F(Report, EveryNameTheSystemTakesWorks) {
     const size_t name_max = size_t(pathconf(dir.c_str(), _PC_NAME_MAX));
     ASSERT_EQ(name_max, size_t(NAME_MAX));
     ASSERT_EQ(mkdir((dir + "/deep").c_str(), 0700), 0);
-    const std::string long_path = path_of_length(dir + "/deep", PATH_MAX - 1);
-    const std::string too_long_path = path_of_length(dir + "/deep", PATH_MAX);
-    ASSERT_FALSE(long_path.empty());
     ASSERT_EQ(mkdir((dir + "/names").c_str(), 0700), 0);
     std::vector<std::pair<std::string, bool>> cases;  // path, written
     for (size_t length : {size_t(1), size_t(200), name_max - 7, name_max - 6, name_max - 1, name_max})
         cases.push_back({dir + "/names/" + std::string(length, 'n'), true});
-    cases.push_back({long_path, true});
+    // A path one byte short of the limit, also with a name shorter than any
+    // temporary name could be.
+    for (size_t length : {size_t(1), name_max})
+        cases.push_back({path_of_length(dir + "/deep", PATH_MAX - 1, length), true});
     cases.push_back({dir + "/names/" + std::string(name_max + 1, 'n'), false});
-    cases.push_back({too_long_path, false});
+    cases.push_back({path_of_length(dir + "/deep", PATH_MAX, 1), false});
+    for (const auto &c : cases) ASSERT_FALSE(c.first.empty());
     for (const auto &[path, written] : cases) {
         SCOPED_TRACE(std::to_string(path.size()) + " bytes in all, a name of " +
                      std::to_string(path.size() - path.rfind('/') - 1));

@@ -297,15 +297,15 @@ std::vector<std::string> names_in(const std::string &folder) {
     return names;
 }
 
-// Folders nested in base until a name in the deepest one (of 100 to 200
-// bytes, well within the name limit) makes a path of exactly length bytes.
-std::string path_of_length(const std::string &base, size_t length) {
+// Folders nested in base until a name of name_length bytes in the deepest
+// one makes a path of exactly length bytes; returns that path.
+std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
     std::string folder = base;
-    while (length - folder.size() - 1 > 200) {
-        folder += "/" + std::string(100, 'd');
+    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
+        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
     }
-    return folder + "/" + std::string(length - folder.size() - 1, 'f');
+    return folder + "/" + std::string(name_length, 'f');
 }
 
 // Every name the system takes for a plain file works, up to the name limit
@@ -317,15 +317,16 @@ TEST(PngWrite, EveryNameTheSystemTakesWorks) {
     ASSERT_FALSE(scratch.path.empty());
     const size_t name_max = size_t(pathconf(scratch.path.c_str(), _PC_NAME_MAX));
     ASSERT_EQ(name_max, size_t(NAME_MAX));
-    const std::string long_path = path_of_length(scratch.path, PATH_MAX - 1);
-    const std::string too_long_path = path_of_length(scratch.path, PATH_MAX);
-    ASSERT_FALSE(long_path.empty());
     std::vector<std::pair<std::string, bool>> cases;  // path, written
     for (size_t length : {size_t(1), size_t(200), name_max - 7, name_max - 6, name_max - 1, name_max})
         cases.push_back({scratch.path + "/" + std::string(length, 'n'), true});
-    cases.push_back({long_path, true});
+    // A path one byte short of the limit, also with a name shorter than any
+    // temporary name could be.
+    for (size_t length : {size_t(1), name_max})
+        cases.push_back({path_of_length(scratch.path, PATH_MAX - 1, length), true});
     cases.push_back({scratch.path + "/" + std::string(name_max + 1, 'n'), false});
-    cases.push_back({too_long_path, false});
+    cases.push_back({path_of_length(scratch.path, PATH_MAX, 1), false});
+    for (const auto &c : cases) ASSERT_FALSE(c.first.empty());
     const uint32_t small[1] = {0xFF112233u};
     const std::vector<uint32_t> larger(4, 0xFF445566u);
     for (const auto &[path, written] : cases) {
