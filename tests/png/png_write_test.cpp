@@ -373,6 +373,7 @@ TEST(PngWrite, FailuresLeaveTheirCauseInErrno) {
         {"no width", folder + "/a.png", 0, 1, 0, EINVAL},
         {"negative height", folder + "/a.png", 1, -1, 0, EINVAL},
         {"buffers too large to allocate", folder + "/a.png", INT32_MAX, INT32_MAX, 0, ENOMEM},
+        {"no name", "", 1, 1, 0, ENOENT},
         {"missing folder", folder + "/missing/a.png", 1, 1, 0, ENOENT},
         {"a name that ends as a folder", folder + "/new/", 1, 1, 0, EISDIR},
         {"a folder in its place", folder + "/taken.png", 1, 1, 0, EISDIR},
