@@ -22,6 +22,9 @@ int wav_open(const char *path);
 
 // --- PNG screenshots (png_write.cpp) ---
 
-// 0, or -1 when the picture could not be written (an older file of that
-// name is then kept).
+// 0, or -1 with errno saying why when the picture could not be written (an
+// older file of that name is then kept): EINVAL for a size that is not
+// positive or for a device or FIFO in the file's place, EISDIR for a folder
+// there, ENOMEM when the buffers cannot be allocated, or the system's error
+// from creating, writing or renaming the file.
 int png_write(const char *path, const uint32_t *pixels, int32_t width, int32_t height);

@@ -2,6 +2,7 @@
 // deflate blocks, so no compression library is needed. The CRC-32 of the
 // chunks and the Adler-32 of the zlib stream are computed here.
 #include "frontend/frontend.h"
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,6 +85,7 @@ static bool write_png(int fd, const uint32_t *pixels, int32_t width, int32_t hei
     uint8_t *raw = (uint8_t *)std::malloc(raw_size);
     uint8_t *zlib = (uint8_t *)std::malloc(raw_size + 5 * blocks + 6);
     bool ok = raw && zlib;
+    if (!ok) errno = ENOMEM;
 
     static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     uint8_t ihdr[13];
@@ -110,17 +112,23 @@ static bool write_png(int fd, const uint32_t *pixels, int32_t width, int32_t hei
         size_t zlib_size = build_zlib(raw, raw_size, zlib);
         ok = write_chunk(fd, "IDAT", zlib, zlib_size) && write_chunk(fd, "IEND", nullptr, 0);
     }
+    const int saved = errno;
     std::free(raw);
     std::free(zlib);
+    errno = saved;
     return ok;
 }
 
 // The picture goes to a new file beside the one named and is renamed over
 // it only once completely written, so a failed write (a full disk) leaves
 // an older picture of that name intact. Only a regular file is replaced.
+// Every failure leaves errno saying why, for the caller's error line.
 int png_write(const char *path, const uint32_t *pixels, int32_t width, int32_t height) {
     if (!crc32_table_ready) crc32_build();
-    if (width <= 0 || height <= 0) return -1;
+    if (width <= 0 || height <= 0) {
+        errno = EINVAL;
+        return -1;
+    }
     std::string target;
     mode_t mode;
     file_replacement out;

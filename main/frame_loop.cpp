@@ -1,6 +1,8 @@
 // The machine reset, the 264-step frame loop and its clock schedule.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include "exec/exec.h"
 #include "frontend/frontend.h"
 #include "main/main_internal.h"
@@ -68,7 +70,7 @@ void write_screenshots(const run_options *options, int64_t frame) {
         const screenshot_request &shot = options->screenshots[i];
         if (shot.frame != frame) continue;
         if (png_write(shot.path, frame_buffer, SCREEN_WIDTH, SCREEN_HEIGHT) != 0)
-            std::fprintf(stderr, "error: cannot write %s\n", shot.path);
+            std::fprintf(stderr, "error: cannot write %s: %s\n", shot.path, std::strerror(errno));
         else
             std::fprintf(stderr, "[tavrinox] frame %" PRId64 " -> %s\n", frame, shot.path);
     }

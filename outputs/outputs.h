@@ -27,18 +27,24 @@ bool follow_links(const char *path, std::string *target);
 
 // The mode a replacement of target gets: the existing file's, or 0666 less
 // the umask for a new one. -1 with errno set when target exists but is not a
-// regular file (EINVAL: renaming over a device or a FIFO would put a plain
-// file in its place) or cannot be looked at.
+// regular file (EISDIR for a folder; EINVAL for anything else, as renaming
+// over a device or a FIFO would put a plain file in its place) or cannot be
+// looked at.
 int replacement_mode(const std::string &target, mode_t *mode);
 
 // A new file being written beside target, renamed over it only once
-// complete, so a failure leaves an older file of that name intact. The stop
-// signals are held while the temporary file exists, so that a stop signal
-// cannot leave it behind; one that came acts once it is gone.
+// complete, so a failure leaves an older file of that name intact. The
+// temporary file has a short name of its own in target's folder, and both
+// are reached through a descriptor of that folder, so that every name and
+// path the system takes for target works. The stop signals are held while
+// the temporary file exists, so that a stop signal cannot leave it behind;
+// one that came acts once it is gone.
 struct file_replacement {
     std::string target;
-    std::string temp;
-    int fd = -1;
+    std::string name;  // target's last part, in the folder
+    std::string temp;  // the temporary file's name, in the folder
+    int dir_fd = -1;   // the folder
+    int fd = -1;       // the temporary file, for writing
     sigset_t old_mask;
 };
 // Creates the temporary file with mode; 0, or -1 with errno set (nothing
@@ -48,7 +54,7 @@ int replacement_open(const std::string &target, mode_t mode, file_replacement *r
 // over target; on any failure removes it. Releases the signals either way.
 // 0, or -1 with errno set.
 int replacement_commit(file_replacement *r, bool sync);
-// Removes the temporary file and releases the signals.
+// Removes the temporary file and releases the signals, errno kept.
 void replacement_abandon(file_replacement *r);
 
 // ---- Stop signals (stop_signals.cpp) ---------------------------------------

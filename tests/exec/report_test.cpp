@@ -1,5 +1,7 @@
 // The exit report lines and the missed-entry-point file: merging, parsing
 // of an old file by whole lines, and failures that must leave it intact.
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -324,6 +326,65 @@ TEST_F(Report, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     ASSERT_EQ(lstat(fifo_link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(files_in_dir(), 5 + int(others.size())) << "no temporary file left";
+}
+
+// Folders nested in base until a name of name_length bytes in the deepest
+// one makes a path of exactly length bytes; returns that path.
+std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
+    std::string folder = base;
+    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
+        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    }
+    return folder + "/" + std::string(name_length, 'f');
+}
+
+size_t files_in(const std::string &folder) {
+    return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// Every name the system takes for a plain file works for the list, up to
+// the name limit and in a path one byte short of the path limit, as a new
+// list and merged into an old one; the temporary file beside it must fit
+// wherever the list does. Past either limit the list fails as the system
+// fails it, and the warning says so.
+TEST_F(Report, EveryNameTheSystemTakesWorks) {
+    const size_t name_max = size_t(pathconf(dir.c_str(), _PC_NAME_MAX));
+    ASSERT_EQ(name_max, size_t(NAME_MAX));
+    ASSERT_EQ(mkdir((dir + "/deep").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/names").c_str(), 0700), 0);
+    std::vector<std::pair<std::string, bool>> cases;  // path, written
+    for (size_t length : {size_t(1), size_t(200), name_max - 7, name_max - 6, name_max - 1, name_max})
+        cases.push_back({dir + "/names/" + std::string(length, 'n'), true});
+    // A path one byte short of the limit, also with a name shorter than any
+    // temporary name could be.
+    for (size_t length : {size_t(1), name_max})
+        cases.push_back({path_of_length(dir + "/deep", PATH_MAX - 1, length), true});
+    cases.push_back({dir + "/names/" + std::string(name_max + 1, 'n'), false});
+    cases.push_back({path_of_length(dir + "/deep", PATH_MAX, 1), false});
+    for (const auto &c : cases) ASSERT_FALSE(c.first.empty());
+    for (const auto &[path, written] : cases) {
+        SCOPED_TRACE(std::to_string(path.size()) + " bytes in all, a name of " +
+                     std::to_string(path.size() - path.rfind('/') - 1));
+        const std::string folder = path.substr(0, path.rfind('/'));
+        const size_t before = files_in(folder);
+        int result = 0;
+        set_misses({0x000200});
+        if (!written) {
+            EXPECT_EQ(dump(path, &result),
+                      "warning: cannot write the missed entry points to " + path + ": File name too long\n");
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(files_in(folder), before) << "no list and no temporary file";
+            continue;
+        }
+        EXPECT_EQ(dump(path, &result), "[exec] 1 new entry points; " + path + " now lists 1\n");
+        EXPECT_EQ(result, 0);
+        set_misses({0x000100});
+        EXPECT_EQ(dump(path, &result), "[exec] 1 new entry points; " + path + " now lists 2\n");
+        EXPECT_EQ(slurp(path), "000100\n000200\n");
+        EXPECT_EQ(files_in(folder), before + 1) << "no temporary file left";
+        unlink(path.c_str());
+    }
 }
 
 // Runs merging into one list at the same time each add all their entries:

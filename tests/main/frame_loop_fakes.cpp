@@ -1,4 +1,5 @@
 #include "frame_loop_fakes.h"
+#include <cerrno>
 #include <gtest/gtest.h>
 #include "exec/exec.h"
 #include "frontend/frontend.h"
@@ -86,6 +87,7 @@ int png_write(const char *, const uint32_t *pixels, int32_t width, int32_t heigh
     EXPECT_EQ(pixels, frame_buffer);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 224);
+    if (fake.png_result != 0) errno = fake.png_error;
     return fake.png_result;
 }
 

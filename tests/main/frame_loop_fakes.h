@@ -41,6 +41,7 @@ struct fake_machine {
     std::vector<input_state> seen_by_ports;
     std::vector<const uint32_t *> frames_presented;
     int png_result = 0;
+    int png_error = 0;  // errno left by a png_write that fails
     uint64_t audio_frames = 939;
 
     void reset();

@@ -2,6 +2,7 @@
 // each step, the timer between runs, the watchdog's early end of a frame,
 // the reset sequence and the per-frame hand-offs.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <string>
 #include <vector>
 #include "exec/exec.h"
@@ -264,9 +265,10 @@ TEST_F(FrameLoop, ScreenshotsOfEachFrameInCommandLineOrder) {
     options.screenshots[0] = {0, "bad.png"};
     options.screenshot_count = 1;
     fake.png_result = -1;
+    fake.png_error = EACCES;
     testing::internal::CaptureStderr();
     run_frames(&options);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write bad.png\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write bad.png: Permission denied\n");
 }
 
 TEST_F(FrameLoop, HeadlessDrawsOnlyTheFramesBeforeAScreenshot) {

@@ -117,7 +117,7 @@ TEST_F(Runtime, ScreenshotsOfAFrameAreWrittenInCommandLineOrder) {
     ASSERT_NE(first, std::string::npos) << r.err;
     ASSERT_NE(second, std::string::npos) << r.err;
     EXPECT_LT(first, second);
-    EXPECT_NE(r.err.find("error: cannot write " + bad + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error: cannot write " + bad + ": No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(never), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(a));
     EXPECT_TRUE(std::filesystem::exists(b));

@@ -4,6 +4,7 @@
 #include "support/support.h"
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +289,120 @@ TEST(PngWrite, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     ASSERT_EQ(stat(device.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 4) << "no temporary file left";
+}
+
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    for (auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// Folders nested in base until a name of name_length bytes in the deepest
+// one makes a path of exactly length bytes; returns that path.
+std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
+    std::string folder = base;
+    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
+        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    }
+    return folder + "/" + std::string(name_length, 'f');
+}
+
+// Every name the system takes for a plain file works, up to the name limit
+// and in a path one byte short of the path limit, as a new file and over an
+// older one; the temporary file beside it must fit wherever the target
+// does. Past either limit the write fails as the system fails it.
+TEST(PngWrite, EveryNameTheSystemTakesWorks) {
+    scratch_folder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const size_t name_max = size_t(pathconf(scratch.path.c_str(), _PC_NAME_MAX));
+    ASSERT_EQ(name_max, size_t(NAME_MAX));
+    std::vector<std::pair<std::string, bool>> cases;  // path, written
+    for (size_t length : {size_t(1), size_t(200), name_max - 7, name_max - 6, name_max - 1, name_max})
+        cases.push_back({scratch.path + "/" + std::string(length, 'n'), true});
+    // A path one byte short of the limit, also with a name shorter than any
+    // temporary name could be.
+    for (size_t length : {size_t(1), name_max})
+        cases.push_back({path_of_length(scratch.path, PATH_MAX - 1, length), true});
+    cases.push_back({scratch.path + "/" + std::string(name_max + 1, 'n'), false});
+    cases.push_back({path_of_length(scratch.path, PATH_MAX, 1), false});
+    for (const auto &c : cases) ASSERT_FALSE(c.first.empty());
+    const uint32_t small[1] = {0xFF112233u};
+    const std::vector<uint32_t> larger(4, 0xFF445566u);
+    for (const auto &[path, written] : cases) {
+        SCOPED_TRACE(std::to_string(path.size()) + " bytes in all, a name of " +
+                     std::to_string(path.size() - path.rfind('/') - 1));
+        const std::string folder = path.substr(0, path.rfind('/'));
+        const std::vector<std::string> before = names_in(folder);
+        errno = 0;
+        if (!written) {
+            EXPECT_EQ(png_write(path.c_str(), small, 1, 1), -1);
+            EXPECT_EQ(errno, ENAMETOOLONG) << std::strerror(errno);
+        } else {
+            EXPECT_EQ(png_write(path.c_str(), small, 1, 1), 0) << std::strerror(errno);
+            EXPECT_EQ(read_file(path).size(), 72u);
+            EXPECT_EQ(png_write(path.c_str(), larger.data(), 2, 2), 0) << std::strerror(errno);
+            EXPECT_EQ(read_file(path).size(), 82u) << "the older file replaced";
+            EXPECT_EQ(std::remove(path.c_str()), 0);
+        }
+        EXPECT_EQ(names_in(folder), before) << "no temporary file left";
+    }
+}
+
+// A failure leaves errno saying why, for the caller's error line, and no
+// temporary file: a size that is no picture, buffers that cannot be
+// allocated, a missing folder, a folder or another kind of file in the
+// picture's place, and writes that fail.
+TEST(PngWrite, FailuresLeaveTheirCauseInErrno) {
+    scratch_folder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string &folder = scratch.path;
+    ASSERT_EQ(mkdir((folder + "/taken.png").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((folder + "/fifo.png").c_str(), 0600), 0);
+    const std::string full = make_full_device(folder, "full.png");
+    const uint32_t pixel = 0xFF112233u;
+    const std::vector<uint32_t> big(320 * 224, 0xFF445566u);
+    struct failure_case {
+        const char *what;
+        std::string path;
+        int32_t width, height;
+        int limit;  // a file size limit for the write, or 0
+        int error;
+    };
+    std::vector<failure_case> cases = {
+        {"no width", folder + "/a.png", 0, 1, 0, EINVAL},
+        {"negative height", folder + "/a.png", 1, -1, 0, EINVAL},
+        {"buffers too large to allocate", folder + "/a.png", INT32_MAX, INT32_MAX, 0, ENOMEM},
+        {"no name", "", 1, 1, 0, ENOENT},
+        {"missing folder", folder + "/missing/a.png", 1, 1, 0, ENOENT},
+        {"a name that ends as a folder", folder + "/new/", 1, 1, 0, EISDIR},
+        {"a folder in its place", folder + "/taken.png", 1, 1, 0, EISDIR},
+        {"a FIFO in its place", folder + "/fifo.png", 1, 1, 0, EINVAL},
+        {"a file in place of its folder", folder + "/fifo.png/a.png", 1, 1, 0, ENOTDIR},
+        {"the file size limit", folder + "/a.png", 320, 224, 4096, EFBIG},
+    };
+    if (!full.empty()) cases.push_back({"a device in its place", full, 1, 1, 0, EINVAL});
+    else std::printf("note: no device node made here; the device case is not tried\n");
+    const std::vector<std::string> before = names_in(folder);
+    for (const failure_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rlimit old_limit;
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.limit) {
+            rlimit small = old_limit;
+            small.rlim_cur = rlim_t(c.limit);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        errno = 0;
+        const int result = png_write(c.path.c_str(), c.width > 1 ? big.data() : &pixel, c.width, c.height);
+        const int error = errno;
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        EXPECT_EQ(names_in(folder), before) << "no temporary file left";
+    }
 }
 
 #ifdef HAVE_LIBPNG
