@@ -5,9 +5,9 @@
 #pragma once
 
 struct planted_eio {
-    bool fsync = false;                   // the picked descriptor's next fsync fails
-    bool close = false;                   // its next close fails, after really closing it
-    bool (*picks)(int fd) = nullptr;      // which descriptor; none when null
+    bool fsync = false;               // the picked descriptor's next fsync fails
+    bool close = false;               // its next close fails, after really closing it
+    bool (*picks)(int fd) = nullptr;  // which descriptor; none when null
 };
 
 // Each planted failure fires once and is then cleared, so a descriptor
