@@ -198,41 +198,64 @@ TEST_F(RunEnd, HangupEndsTheRunLikeTheOtherStopSignals) {
     }
 }
 
-// A closed terminal often sends SIGHUP twice (the kernel to the foreground
-// job, the shell to its jobs): the second only asks again. The run is held
-// in its shutdown by a lock on the missed-entry list meanwhile, so the
-// second hangup surely comes after the first was taken. Under nohup the
-// hangup is ignored and the run goes on until something else ends it.
-TEST_F(RunEnd, RepeatedHangupEndsTheRunCleanlyAndNohupIgnoresIt) {
-    {
+// A second Ctrl-C or kill while the run is held in its shutdown ends the
+// process at once, by that signal, in case the shutdown never finishes. A
+// closed terminal often sends SIGHUP twice (the kernel to the foreground
+// job, the shell to its jobs): the second only asks again, and the run ends
+// cleanly. The run is held by a lock on the missed-entry list meanwhile, so
+// the second signal surely comes after the first was taken.
+TEST_F(RunEnd, RepeatedStopSignalInTheShutdownEndsTheProcessUnlessItIsAHangup) {
+    struct repeat_case {
+        int signal;
+        bool ends_at_once;
+    };
+    for (const repeat_case c : {repeat_case{SIGHUP, false}, repeat_case{SIGINT, true}, repeat_case{SIGTERM, true}}) {
+        SCOPED_TRACE(strsignal(c.signal));
         write_text(misses, "C00400\n");
         const int lock = open(misses.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(lock, 0);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);
         child_process p(tavrinox({"--wav", wav, "--dump-misses", misses}));
         ASSERT_TRUE(wait_for_size(wav, 44 + SECOND_OF_SOUND, 20000)) << p.err();
-        kill(p.pid, SIGHUP);
+        kill(p.pid, c.signal);
         ASSERT_TRUE(p.wait_for_err("[exec] native blocks", 20000)) << p.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(p.pid, SIGHUP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_TRUE(p.running());
-        close(lock);
-        EXPECT_EQ(p.wait(), 0) << p.err();
-        EXPECT_NE(p.err().find(" now lists 1\n"), std::string::npos) << p.err();
-        expect_complete_wav(wav);
+        kill(p.pid, c.signal);
+        if (c.ends_at_once) {
+            // Still under the lock, so nothing but the signal can end it.
+            const child_end end = p.wait_for_end(10000);
+            if (!end.ended) kill(p.pid, SIGKILL);  // before the lock goes, so that it writes nothing
+            close(lock);
+            EXPECT_TRUE(end.ended) << "still running after the second signal\n" << p.err();
+            EXPECT_EQ(end.signal, c.signal) << strsignal(end.signal) << "\n" << p.err();
+            EXPECT_EQ(end.status, -1);
+            EXPECT_EQ(p.err().find(" now lists "), std::string::npos) << p.err();
+            EXPECT_EQ(read_file(misses), "C00400\n");
+        } else {
+            const child_end end = p.wait_for_end(100);
+            EXPECT_FALSE(end.ended) << "ended by signal " << end.signal << "\n" << p.err();
+            close(lock);
+            EXPECT_EQ(end.ended ? end.status : p.wait(), 0) << p.err();
+            EXPECT_NE(p.err().find(" now lists 1\n"), std::string::npos) << p.err();
+            EXPECT_EQ(read_file(misses), "C00400\n");
+            expect_complete_wav(wav);
+        }
+        EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.wav", "misses.txt"}));
         fs::remove(wav);
     }
-    {
-        child_process p(wrapped({"--ignore", std::to_string(SIGHUP)}, {"--wav", wav}));
-        ASSERT_TRUE(wait_for_size(wav, 44 + SECOND_OF_SOUND, 20000)) << p.err();
-        kill(p.pid, SIGHUP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_TRUE(p.running()) << p.err();
-        kill(p.pid, SIGTERM);
-        EXPECT_EQ(p.wait(), 0) << p.err();
-        expect_complete_wav(wav);
-    }
+}
+
+// Under nohup the hangup is ignored and the run goes on until something
+// else ends it.
+TEST_F(RunEnd, NohupIgnoresHangup) {
+    child_process p(wrapped({"--ignore", std::to_string(SIGHUP)}, {"--wav", wav}));
+    ASSERT_TRUE(wait_for_size(wav, 44 + SECOND_OF_SOUND, 20000)) << p.err();
+    kill(p.pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(p.running()) << p.err();
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0) << p.err();
+    expect_complete_wav(wav);
 }
 
 // A kill that no handler sees (SIGKILL here; a second Ctrl-C or a power

@@ -130,6 +130,25 @@ int child_process::wait() {
     return status;
 }
 
+child_end child_process::wait_for_end(int timeout_ms) {
+    child_end end;
+    int status = 0;
+    for (int waited = 0; pid > 0; waited += 10) {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid || got < 0) {
+            end.ended = true;
+            if (got == pid && WIFEXITED(status)) end.status = WEXITSTATUS(status);
+            if (got == pid && WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+            pid = -1;
+        } else if (waited >= timeout_ms) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return end;
+}
+
 bool child_process::running() {
     if (pid <= 0) return false;
     int status;

@@ -14,6 +14,13 @@ struct spawn_options {
     int err_fd = -1;               // when open: standard error instead of the file
 };
 
+// How a program ended, or that it had not yet.
+struct child_end {
+    bool ended = false;  // false: still running when the time was up
+    int status = -1;     // the exit status, or -1 when it did not exit normally
+    int signal = 0;      // the signal that ended it, 0 when it exited
+};
+
 // A started program; its standard input reads nothing, its standard output
 // and standard error go to files in a folder of its own.
 struct child_process {
@@ -24,6 +31,9 @@ struct child_process {
     child_process(const child_process &) = delete;
     child_process &operator=(const child_process &) = delete;
     int wait();  // the exit status, or -1 when it did not exit normally
+    // Waits at most timeout_ms for the end; once ended, as wait() and with
+    // the signal that ended it.
+    child_end wait_for_end(int timeout_ms);
     bool running();
     std::string out() const;
     std::string err() const;
