@@ -142,7 +142,11 @@ TEST_F(OutputNames, DistinctNamesAndEmptyScreenshotNamesStillRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char *name : {"a.wav", "m.txt", "a.png", "b.png"}) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
     EXPECT_NE(read_file(dir + "/old.png"), "an older picture");
-    EXPECT_NE(r.err.find("error: cannot write \n"), std::string::npos) << r.err;
+    // Each fails as the system refuses an empty name.
+    const std::string empty_name = "error: cannot write : No such file or directory\n";
+    const size_t first = r.err.find(empty_name);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(empty_name, first + 1), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("name the same file"), std::string::npos) << r.err;
 }
 
