@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/support.h"
 #include "tests/exec/exec_fixture.h"
 
 namespace {
@@ -328,21 +329,6 @@ TEST_F(Report, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     EXPECT_EQ(files_in_dir(), 5 + int(others.size())) << "no temporary file left";
 }
 
-// Folders nested in base until a name of name_length bytes in the deepest
-// one makes a path of exactly length bytes; returns that path.
-std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
-    std::string folder = base;
-    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
-        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    }
-    return folder + "/" + std::string(name_length, 'f');
-}
-
-size_t files_in(const std::string &folder) {
-    return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
-
 // Every name the system takes for a plain file works for the list, up to
 // the name limit and in a path one byte short of the path limit, as a new
 // list and merged into an old one; the temporary file beside it must fit
@@ -367,14 +353,14 @@ TEST_F(Report, EveryNameTheSystemTakesWorks) {
         SCOPED_TRACE(std::to_string(path.size()) + " bytes in all, a name of " +
                      std::to_string(path.size() - path.rfind('/') - 1));
         const std::string folder = path.substr(0, path.rfind('/'));
-        const size_t before = files_in(folder);
+        const size_t before = files_in(folder).size();
         int result = 0;
         set_misses({0x000200});
         if (!written) {
             EXPECT_EQ(dump(path, &result),
                       "warning: cannot write the missed entry points to " + path + ": File name too long\n");
             EXPECT_EQ(result, -1);
-            EXPECT_EQ(files_in(folder), before) << "no list and no temporary file";
+            EXPECT_EQ(files_in(folder).size(), before) << "no list and no temporary file";
             continue;
         }
         EXPECT_EQ(dump(path, &result), "[exec] 1 new entry points; " + path + " now lists 1\n");
@@ -382,7 +368,7 @@ TEST_F(Report, EveryNameTheSystemTakesWorks) {
         set_misses({0x000100});
         EXPECT_EQ(dump(path, &result), "[exec] 1 new entry points; " + path + " now lists 2\n");
         EXPECT_EQ(slurp(path), "000100\n000200\n");
-        EXPECT_EQ(files_in(folder), before + 1) << "no temporary file left";
+        EXPECT_EQ(files_in(folder).size(), before + 1) << "no temporary file left";
         unlink(path.c_str());
     }
 }

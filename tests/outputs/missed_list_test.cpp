@@ -25,18 +25,6 @@ bool is_file_written(int fd) {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::set<std::string> files_in(const std::string &dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
-ino_t inode_of(const std::string &path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_ino;
-}
-
 struct list_case {
     const char *what;
     bool fsync_fails, close_fails;

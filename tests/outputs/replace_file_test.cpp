@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 int replacement_fd = -1;
 bool is_replacement(int fd) { return fd == replacement_fd; }
 
-std::set<std::string> files_in(const std::string &dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
-ino_t inode_of(const std::string &path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_ino;
-}
-
 bool stop_signals_held() {
     sigset_t now;
     pthread_sigmask(SIG_BLOCK, nullptr, &now);

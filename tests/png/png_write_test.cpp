@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -33,6 +34,27 @@ std::vector<uint8_t> read_file(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
+
+// While it lives, files can grow to at most bytes (no new limit when 0),
+// and SIGXFSZ is ignored as the program ignores it, so a write past the
+// limit fails with EFBIG; both are put back after.
+struct file_size_limit {
+    rlimit old_limit{};
+    void (*old_handler)(int);
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_limit;
+        small.rlim_cur = bytes;
+        if (bytes) {
+            EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+    }
+};
 
 uint32_t be32(const std::vector<uint8_t> &d, size_t at) {
     return (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3];
@@ -229,17 +251,11 @@ TEST(PngWrite, FailedWriteKeepsTheOlderFile) {
     for (auto &c : cases) {
         if (!c.limit && !mounted) continue;
         SCOPED_TRACE(c.what);
-        rlimit old_limit;
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        if (c.limit) {
-            rlimit small = old_limit;
-            small.rlim_cur = 4096;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        int result;
+        {
+            file_size_limit limit(c.limit ? 4096 : 0);
+            result = png_write(path.c_str(), big.data(), 320, 224);
         }
-        const int result = png_write(path.c_str(), big.data(), 320, 224);
-        setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
         EXPECT_EQ(result, -1);
         EXPECT_EQ(read_file(path), older);
         std::vector<std::string> names;
@@ -291,23 +307,6 @@ TEST(PngWrite, ReplacesOnlyRegularFilesKeepingLinksAndMode) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 4) << "no temporary file left";
 }
 
-std::vector<std::string> names_in(const std::string &folder) {
-    std::vector<std::string> names;
-    for (auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    return names;
-}
-
-// Folders nested in base until a name of name_length bytes in the deepest
-// one makes a path of exactly length bytes; returns that path.
-std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
-    std::string folder = base;
-    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
-        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    }
-    return folder + "/" + std::string(name_length, 'f');
-}
-
 // Every name the system takes for a plain file works, up to the name limit
 // and in a path one byte short of the path limit, as a new file and over an
 // older one; the temporary file beside it must fit wherever the target
@@ -333,7 +332,7 @@ TEST(PngWrite, EveryNameTheSystemTakesWorks) {
         SCOPED_TRACE(std::to_string(path.size()) + " bytes in all, a name of " +
                      std::to_string(path.size() - path.rfind('/') - 1));
         const std::string folder = path.substr(0, path.rfind('/'));
-        const std::vector<std::string> before = names_in(folder);
+        const std::set<std::string> before = files_in(folder);
         errno = 0;
         if (!written) {
             EXPECT_EQ(png_write(path.c_str(), small, 1, 1), -1);
@@ -345,7 +344,7 @@ TEST(PngWrite, EveryNameTheSystemTakesWorks) {
             EXPECT_EQ(read_file(path).size(), 82u) << "the older file replaced";
             EXPECT_EQ(std::remove(path.c_str()), 0);
         }
-        EXPECT_EQ(names_in(folder), before) << "no temporary file left";
+        EXPECT_EQ(files_in(folder), before) << "no temporary file left";
     }
 }
 
@@ -383,25 +382,19 @@ TEST(PngWrite, FailuresLeaveTheirCauseInErrno) {
     };
     if (!full.empty()) cases.push_back({"a device in its place", full, 1, 1, 0, EINVAL});
     else std::printf("note: no device node made here; the device case is not tried\n");
-    const std::vector<std::string> before = names_in(folder);
+    const std::set<std::string> before = files_in(folder);
     for (const failure_case &c : cases) {
         SCOPED_TRACE(c.what);
-        rlimit old_limit;
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        if (c.limit) {
-            rlimit small = old_limit;
-            small.rlim_cur = rlim_t(c.limit);
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        int result, error;
+        {
+            file_size_limit limit(rlim_t(c.limit));
+            errno = 0;
+            result = png_write(c.path.c_str(), c.width > 1 ? big.data() : &pixel, c.width, c.height);
+            error = errno;
         }
-        errno = 0;
-        const int result = png_write(c.path.c_str(), c.width > 1 ? big.data() : &pixel, c.width, c.height);
-        const int error = errno;
-        setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
         EXPECT_EQ(result, -1);
         EXPECT_EQ(error, c.error) << std::strerror(error);
-        EXPECT_EQ(names_in(folder), before) << "no temporary file left";
+        EXPECT_EQ(files_in(folder), before) << "no temporary file left";
     }
 }
 

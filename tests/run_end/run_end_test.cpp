@@ -91,12 +91,6 @@ void expect_complete_wav(const std::string &path) {
 #endif
 }
 
-std::set<std::string> files_in(const std::string &dir) {
-    std::set<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 bool wait_for_size(const std::string &path, uintmax_t bytes, int timeout_ms) {
     for (int waited = 0; waited < timeout_ms; waited += 10) {
         std::error_code ec;

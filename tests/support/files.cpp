@@ -1,5 +1,6 @@
 // Files and folders of the test's own.
 #include "support.h"
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +23,26 @@ std::string temp_dir(const std::string &tag) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+std::set<std::string> files_in(const std::string &dir) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+ino_t inode_of(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::string path_of_length(const std::string &base, size_t length, size_t name_length) {
+    std::string folder = base;
+    for (size_t room; (room = length - name_length - 1 - folder.size()) > 0;) {
+        folder += "/" + std::string(room > 201 ? 100 : room - 1, 'd');
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    }
+    return folder + "/" + std::string(name_length, 'f');
 }
 
 namespace {

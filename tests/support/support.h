@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ program_result run_program(const std::vector<std::string> &args, const spawn_opt
 
 std::string read_file(const std::string &path);
 std::string temp_dir(const std::string &tag);  // a new empty folder
+std::set<std::string> files_in(const std::string &dir);  // the names in a folder
+ino_t inode_of(const std::string &path);                  // 0 when it cannot be looked at
+// Folders nested in base until a name of name_length bytes in the deepest
+// one makes a path of exactly length bytes; that path, or empty when a
+// folder cannot be made.
+std::string path_of_length(const std::string &base, size_t length, size_t name_length);
 
 // A character device node of the test's own, dir/name, for outputs that must
 // not be the machine's /dev nodes: the null device takes every write, the
