@@ -381,12 +381,11 @@ TEST_F(Record, StopBeforeTheFirstFrameLeavesAnExistingRecordingAsItWas) {
 
             kill(p.pid, sig);
             const auto sent = std::chrono::steady_clock::now();
-            int status = 0;
-            ASSERT_TRUE(wait_until([&] { return waitpid(p.pid, &status, WNOHANG) == p.pid; }, 5000)) << p.err();
+            const child_end end = p.wait_for_end(5000);
             const auto took = std::chrono::steady_clock::now() - sent;
-            p.pid = -1;
+            ASSERT_TRUE(end.ended) << p.err();
             EXPECT_LT(took, std::chrono::seconds(1));
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << std::hex << status;
+            EXPECT_EQ(end.signal, sig) << "status " << end.status << ", signal " << end.signal;
             // Reaped before tavrinox ended, not left to finish on its own.
             EXPECT_TRUE(processes_naming(dir).empty()) << "ffmpeg outlived tavrinox";
             EXPECT_EQ(settled_file(dir, keep), before);
