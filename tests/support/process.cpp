@@ -125,6 +125,9 @@ child_process::~child_process() {
 }
 
 int child_process::wait() {
+    // Once waited for there is nothing to wait for: waitpid(-1) would take
+    // any other child of the test's.
+    if (pid <= 0) return -1;
     int status = wait_status(pid);
     pid = -1;
     return status;
