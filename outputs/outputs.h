@@ -40,7 +40,6 @@ int replacement_mode(const std::string &target, mode_t *mode);
 // the temporary file exists, so that a stop signal cannot leave it behind;
 // one that came acts once it is gone.
 struct file_replacement {
-    std::string target;
     std::string name;  // target's last part, in the folder
     std::string temp;  // the temporary file's name, in the folder
     int dir_fd = -1;   // the folder

@@ -80,7 +80,6 @@ int replacement_open(const std::string &target, mode_t mode, file_replacement *r
     sigset_t stop;
     stop_signal_set(&stop);
     pthread_sigmask(SIG_BLOCK, &stop, &r->old_mask);
-    r->target = target;
     // Everything is done relative to the folder, so that the temporary's
     // path needs no more room than the target's.
     const size_t slash = target.rfind('/');
